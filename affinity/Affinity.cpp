@@ -1,0 +1,99 @@
+// The base affinity: output creation, the fill loop, and the pattern check
+// that guards every read of the pattern.
+#include "affinity/Affinity.h"
+
+#include "mex_util/checked.h"
+
+Affinity::Affinity(const std::int32_t *rowIndices_, const std::int32_t *columnStarts_,
+                   int nodeCount_, const mxArray *options_)
+    : output(nullptr),
+      options(options_),
+      outPr(nullptr),
+      outIr(nullptr),
+      outJc(nullptr),
+      rowIndices(rowIndices_),
+      columnStarts(columnStarts_),
+      nodeCount(nodeCount_) {
+  // With n < 0 there is no columnStarts[n]; the size check below reports first.
+  const mexutil_size entries = nodeCount >= 0 ? columnStarts[nodeCount] : 0;
+  output = mxCreateSparseChecked(nodeCount, nodeCount, entries, 0);
+  if (output == nullptr) mexErrMsgTxtChecked("Not enough memory for the output matrix");
+  outPr = mxGetPrChecked(output);
+  outIr = mxGetIrChecked(output);
+  outJc = mxGetJcChecked(output);
+}
+
+Affinity::~Affinity() = default;
+
+void Affinity::readOptions() {}
+
+double Affinity::weight(int, int) { return 0.0; }
+
+mxArray *Affinity::compute() {
+  mwIndex k = 0;
+  for (int j = 0; j < nodeCount; ++j) {
+    outJc[j] = k;
+    const std::int32_t end = columnStarts[j + 1];
+    for (std::int32_t p = columnStarts[j]; p < end; ++p) {
+      const std::int32_t i = rowIndices[p];
+      outIr[k] = i;
+      outPr[k] = weight(i, j);
+      ++k;
+    }
+  }
+  outJc[nodeCount] = k;
+  return output;
+}
+
+namespace {
+
+// uint32 values of 2^31 and above read as negative int32 and fail the range
+// checks, so both classes are checked as int32.
+void checkIndexClass(const mxArray *a, int input, const char *name) {
+  const mxClassID id = mxGetClassIDChecked(a);
+  if ((id != mxINT32_CLASS && id != mxUINT32_CLASS) || mxIsSparseChecked(a))
+    mexErrMsgIdAndTxt("pixel_pair_weights:patternClass",
+                      "Input %d (%s) must be a full int32 or uint32 array.", input, name);
+}
+
+}  // namespace
+
+void checkPattern(const mxArray *rowIndexArray, const mxArray *columnStartArray, int n) {
+  checkIndexClass(rowIndexArray, 1, "rowIndices");
+  checkIndexClass(columnStartArray, 2, "columnStarts");
+  const auto *rows = static_cast<const std::int32_t *>(mxGetDataChecked(rowIndexArray));
+  const auto *starts = static_cast<const std::int32_t *>(mxGetDataChecked(columnStartArray));
+  const std::size_t rowCount = mxGetNumberOfElementsChecked(rowIndexArray);
+
+  if (starts[0] < 0)
+    mexErrMsgIdAndTxt("pixel_pair_weights:columnStarts",
+                      "columnStarts must start at 0 or more, but its first element is %d.",
+                      static_cast<int>(starts[0]));
+  for (int j = 0; j < n; ++j)
+    if (starts[j + 1] < starts[j])
+      mexErrMsgIdAndTxt("pixel_pair_weights:columnStarts",
+                        "columnStarts must be non-decreasing, but element %d (%d) follows %d.",
+                        j + 1, static_cast<int>(starts[j + 1]), static_cast<int>(starts[j]));
+  if (static_cast<std::size_t>(starts[n]) > rowCount)
+    mexErrMsgIdAndTxt("pixel_pair_weights:columnStarts",
+                      "columnStarts ends at %d, but rowIndices has only %.0f elements.",
+                      static_cast<int>(starts[n]), static_cast<double>(rowCount));
+
+  for (int j = 0; j < n; ++j) {
+    std::int32_t previous = -1;
+    for (std::int32_t p = starts[j]; p < starts[j + 1]; ++p) {
+      const std::int32_t i = rows[p];
+      if (i < 0 || i >= n)
+        mexErrMsgIdAndTxt("pixel_pair_weights:rowIndex",
+                          "Row index %d in column %d lies outside 0 to %d.", static_cast<int>(i),
+                          j, n - 1);
+      // Hosts take a sparse column to have strictly ascending rows; an
+      // unsorted one would give wrong answers later, not an error.
+      if (i <= previous)
+        mexErrMsgIdAndTxt("pixel_pair_weights:rowOrder",
+                          "Row indices of column %d must ascend strictly, but %d follows %d.", j,
+                          static_cast<int>(i), static_cast<int>(previous));
+      previous = i;
+    }
+  }
+}

@@ -1,0 +1,83 @@
+// Gateway of pixel_pair_weights: W = pixel_pair_weights(rowIndices,
+// columnStarts, options). Reads the pattern, picks the mode named by
+// options.mode, lets the mode object fill the pattern and hands back W.
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "affinity/Affinity.h"
+#include "affinity/Affinity_F.h"
+#include "mex_util/checked.h"
+
+namespace {
+
+using ModeFactory = Affinity *(*)(const std::int32_t *, const std::int32_t *, int, const mxArray *);
+
+template <class Mode>
+Affinity *makeMode(const std::int32_t *rows, const std::int32_t *starts, int n,
+                   const mxArray *options) {
+  // nothrow: a failed allocation must become a host error, not an exception.
+  return new (std::nothrow) Mode(rows, starts, n, options);
+}
+
+struct ModeEntry {
+  const char *name;
+  ModeFactory make;  // null while the mode is not available
+};
+
+// Compared in this order, exactly and case-sensitively.
+const ModeEntry modes[] = {
+    {"IC", nullptr},
+    {"F", &makeMode<Affinity_F>},
+    {"hist", nullptr},
+    {"multiscale", nullptr},
+    {"multiscale_option", nullptr},
+    {"multiscale_hist", nullptr},
+};
+
+ModeFactory findMode(const char *text) {
+  const std::string mode(text);
+  for (const ModeEntry &entry : modes)
+    if (mode == entry.name) return entry.make;
+  return nullptr;
+}
+
+void run(int nrhs, mxArray *plhs[], const mxArray *prhs[]) {
+  if (nrhs < 3)
+    mexErrMsgIdAndTxt("pixel_pair_weights:nargin",
+                      "Three inputs required: rowIndices, columnStarts and options.");
+  const auto *rowIndices = static_cast<const std::int32_t *>(mxGetDataChecked(prhs[0]));
+  const auto *columnStarts = static_cast<const std::int32_t *>(mxGetDataChecked(prhs[1]));
+  const std::size_t startCount = mxGetNumberOfElementsChecked(prhs[1]);
+  if (startCount > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    mexErrMsgIdAndTxt("pixel_pair_weights:tooLarge",
+                      "columnStarts has more than 2^31-1 elements; node counts are 32-bit.");
+  const int n = static_cast<int>(startCount) - 1;
+
+  const char *modeText = mxArrayToStringChecked(mxGetFieldChecked(prhs[2], 0, "mode"));
+  const ModeFactory make = findMode(modeText);
+  if (make == nullptr) mexErrMsgTxtChecked("wrong input");
+
+  if (n >= 0) checkPattern(prhs[0], prhs[1], n);
+  std::unique_ptr<Affinity> affinity(make(rowIndices, columnStarts, n, prhs[2]));
+  if (!affinity)
+    mexErrMsgIdAndTxt("pixel_pair_weights:outOfMemory", "Not enough memory for the affinity mode.");
+  plhs[0] = affinity->compute();
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  // Only the standard library's own failures are caught: the host's error
+  // exit may itself be an exception and must pass through untouched.
+  try {
+    run(nrhs, plhs, prhs);
+  } catch (const std::bad_alloc &) {
+    mexErrMsgIdAndTxt("pixel_pair_weights:outOfMemory", "Not enough memory.");
+  } catch (const std::length_error &) {
+    mexErrMsgIdAndTxt("pixel_pair_weights:outOfMemory", "Not enough memory.");
+  }
+}

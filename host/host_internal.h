@@ -1,0 +1,81 @@
+// Private to libmexhost: the layout of an array, the state of the call in
+// progress and the process-wide bookkeeping shared by array.cpp, call.cpp and
+// builders.cpp.
+#ifndef PIXGRAPH_HOST_INTERNAL_H
+#define PIXGRAPH_HOST_INTERNAL_H
+
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "mex.h"
+
+struct mxArray_tag {
+  mxClassID classId = mxUNKNOWN_CLASS;
+  bool isComplex = false;
+  bool isSparse = false;
+  std::vector<mwSize> dims;  // never fewer than two
+  // Full data, or pr of a sparse array; never null for full numeric, logical
+  // and char arrays, even empty ones, so plug-ins cannot lean on a null test.
+  void *re = nullptr;
+  void *im = nullptr;
+  mwIndex *ir = nullptr;
+  mwIndex *jc = nullptr;
+  mwSize nzmax = 0;
+  std::vector<std::string> fieldNames;
+  std::vector<mxArray *> slots;  // element * fieldCount + field; null when empty
+  // The structure that owns this array; such an array must never be freed on
+  // its own, and knowing the owner also lets the host refuse cycles.
+  mxArray *parent = nullptr;
+};
+
+namespace mexhost {
+namespace detail {
+
+// What the call in progress has done so far; Plugin::call turns it into a
+// CallResult.
+struct CallState {
+  long failAt = -1;
+  long events = 0;
+  std::unordered_set<mxArray *> arrays;  // created in the call, still owned by the plug-in
+  std::unordered_set<void *> blocks;     // mxCalloc blocks of the call not yet freed
+  std::string printed;
+  long badFrees = 0;
+  long errorsRaised = 0;
+  std::string errorId, errorText;  // of the latest error
+};
+
+// Null outside a call.
+extern CallState *activeCall;
+
+// Every array (including those inside structures) and block alive in the process.
+std::unordered_set<const mxArray *> &liveArraySet();
+std::unordered_set<void *> &liveBlockSet();
+bool isLive(const mxArray *a);
+
+// Counts one allocation event of the active call and says whether fault
+// injection makes it fail; always false outside a call.
+bool eventFails();
+
+// A host error: inside a call it unwinds to Plugin::call, outside one it
+// throws std::runtime_error so that tests can catch it.
+[[noreturn]] void raise(const std::string &id, const std::string &text);
+
+// Allocation without event counting: registered as live, not as a call
+// temporary; null when the memory is not there or the size is too large.
+void *allocBlock(std::size_t count, std::size_t size);
+mxArray *allocFull(mxClassID classId, std::vector<mwSize> dims, bool complex);
+mxArray *allocSparse(mwSize m, mwSize n, mwSize nzmax, bool complex);
+// Deep copy, for outputs the plug-in did not create itself.
+mxArray *duplicate(const mxArray *a);
+// Frees an array and everything in it, with no ownership checks.
+void destroyTree(mxArray *a);
+
+std::size_t elementCount(const mxArray *a);
+double elementAsDouble(mxClassID classId, const void *data, std::size_t k);
+
+}  // namespace detail
+}  // namespace mexhost
+
+#endif

@@ -1,0 +1,47 @@
+function build_pixgraph(outdir)
+% BUILD_PIXGRAPH  Build every pixgraph plug-in for the running host.
+%   build_pixgraph() compiles each plug-in listed in plugins.txt with the
+%   host's own mex command and puts the files into the repository's matlab/
+%   folder (or into OUTDIR), ready for addpath. Works in MATLAB and in GNU
+%   Octave (which needs the liboctave-dev package for mkoctfile).
+%
+%   Example:
+%     cd path/to/pixgraph/matlab
+%     build_pixgraph
+%     addpath(pwd)
+root = fileparts(fileparts(mfilename('fullpath')));
+if nargin < 1
+  outdir = fullfile(root, 'matlab');
+end
+isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+lines = strsplit(fileread(fullfile(root, 'plugins.txt')), sprintf('\n'));
+here = pwd;
+cleanup = onCleanup(@() cd(here));
+% Build from the repository root, so messages name sources by their
+% repository path.
+cd(root);
+for k = 1:numel(lines)
+  line = strtrim(lines{k});
+  if isempty(line) || line(1) == '#'
+    continue;
+  end
+  parts = strsplit(line, ':');
+  name = strtrim(parts{1});
+  sources = strsplit(strtrim(parts{2}));
+  if isOctave
+    % Octave has no mexVersion of its own; MATLAB's mex adds it.
+    sources{end+1} = 'host/plugin_version.cpp'; %#ok<AGROW>
+    target = fullfile(outdir, [name '.mex']);
+    args = [{'--mex', '-Iinclude', '-I.', '-o', target}, sources];
+    fprintf('mkoctfile %s\n', name);
+    [out, status] = mkoctfile(args{:});
+    if status ~= 0
+      error('build_pixgraph:failed', 'Building %s failed:\n%s', name, out);
+    end
+  else
+    fprintf('mex %s\n', name);
+    mex('-largeArrayDims', 'CXXFLAGS=$CXXFLAGS -std=c++17', '-Iinclude', '-I.', ...
+        '-outdir', outdir, '-output', name, sources{:});
+  end
+end
+end
