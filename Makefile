@@ -11,7 +11,7 @@ all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 configure:
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DPIXGRAPH_SANITIZE=OFF -DPIXGRAPH_OCTAVE=ON $(CMAKE_FLAGS) >/dev/null
 
 deps:
 	@bash tools/install_deps.sh
@@ -22,7 +22,7 @@ sanitized: configure
 	cmake --build $(BUILD)/asan -j $(JOBS) --target unit_tests
 
 check: deps
-	$(MAKE) all sanitized
+	$(MAKE) all sanitized CMAKE_FLAGS="-DPIXGRAPH_REQUIRE_OCTAVE=ON $(CMAKE_FLAGS)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps all
