@@ -13,14 +13,21 @@ function bench_pixel_pair_weights ()
     tic; W = pixel_pair_weights (rows, starts, opts); t = min (t, toc);
   end
 
-  i = double (rows) + 1;
-  j = repelem ((1:P)', diff (double (starts)));
-  tv = inf;
+  % What a user writes with built-ins, from the same pattern: the pair list
+  % as 1-based (i, j), then the weights and the sparse matrix.
+  tv = inf; tw = inf;
   for k = 1:2
-    tic; V = sparse (i, j, exp (-sum ((F(i,:) - F(j,:)).^2, 2)), P, P); tv = min (tv, toc);
+    tic;
+    i = double (rows) + 1;
+    j = repelem ((1:P)', diff (double (starts)));
+    t0 = toc;
+    V = sparse (i, j, exp (-sum ((F(i,:) - F(j,:)).^2, 2)), P, P);
+    tv = min (tv, toc); tw = min (tw, toc - t0);
   end
+  assert (nnz (W), nnz (V));
   assert (max (abs (nonzeros (W - V))) < 1e-12 || nnz (W - V) == 0);
-  printf ('  plug-in %.3f s, vectorised Octave %.3f s, ratio %.1f (target >= 5)\n', t, tv, tv / t);
+  printf ('  plug-in %.3f s; vectorised Octave %.3f s (%.3f s without forming i, j)\n', t, tv, tw);
+  printf ('  ratio %.1f (%.1f without forming i, j); target >= 5\n', tv / t, tw / t);
 end
 
 function [rows, starts] = window_pattern (nr, nc, r)
