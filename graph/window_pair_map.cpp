@@ -1,0 +1,272 @@
+// Gateway of window_pair_map: [rowIndices, columnStarts] =
+// window_pair_map(imageSize, radii[, rate]) lists, for every pixel, itself and
+// the pixels of its window that follow it in column-major order, optionally a
+// random sample of them, as two 0-based uint32 vectors in compressed-column form.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "graph/window_pair_map_kernel.h"
+#include "mex.h"
+
+namespace {
+
+using pixgraph::PairWindow;
+
+constexpr std::int64_t kMaxCount = 2147483647;  // every count and offset is a signed 32-bit value
+
+const char *const kNoSpaceForWork = "Not enough space for my computation.";
+const char *const kNoSpaceForOutput = "Not enough space for the output matrix.";
+
+// The first one or two values of a size or radius input; a single value
+// stands for both. False when the input is not a non-empty full double array.
+bool readPair(const mxArray *a, double &first, double &second) {
+  if (a == nullptr || !mxIsDouble(a) || mxIsSparse(a) || mxGetNumberOfElements(a) == 0)
+    return false;
+  const double *values = mxGetPr(a);
+  first = values[0];
+  second = mxGetNumberOfElements(a) > 1 ? values[1] : values[0];
+  return true;
+}
+
+// Truncation toward zero into a 32-bit integer, refused (false) when the
+// value is not a number or the truncation does not fit.
+bool truncateToInt32(double value, std::int32_t &out) {
+  const double t = std::trunc(value);
+  if (!(t >= -2147483648.0 && t <= 2147483647.0)) return false;
+  out = static_cast<std::int32_t>(t);
+  return true;
+}
+
+void readImageSize(const mxArray *a, PairWindow &shape) {
+  double rows = 0, cols = 0;
+  if (!readPair(a, rows, cols)) {
+    mexErrMsgIdAndTxt("window_pair_map:imageSize",
+                      "The image size (input 1) must be a non-empty full double array: "
+                      "[rows columns], or one value for a square image.");
+  }
+  if (!truncateToInt32(rows, shape.nr) || !truncateToInt32(cols, shape.nc) || shape.nr < 1 ||
+      shape.nc < 1) {
+    mexErrMsgIdAndTxt("window_pair_map:imageSize",
+                      "The image size (input 1) must be at least 1 x 1 and at most 2147483647 "
+                      "in each direction; got %g x %g.",
+                      rows, cols);
+  }
+  // P + 1 column starts are written, and P + 1 must be a 32-bit count.
+  if (static_cast<std::int64_t>(shape.nr) * shape.nc > kMaxCount - 1) {
+    mexErrMsgIdAndTxt("window_pair_map:tooLarge",
+                      "An image of %d x %d pixels has more pixels than the 32-bit pixel-pair "
+                      "list can index (at most 2147483646).",
+                      shape.nr, shape.nc);
+  }
+}
+
+void readRadii(const mxArray *a, PairWindow &shape) {
+  double rows = 0, cols = 0;
+  if (!readPair(a, rows, cols)) {
+    mexErrMsgIdAndTxt("window_pair_map:radii",
+                      "The radii (input 2) must be a non-empty full double array: "
+                      "[rowRadius columnRadius], or one value for both.");
+  }
+  if (!truncateToInt32(rows, shape.ri) || !truncateToInt32(cols, shape.ci)) {
+    mexErrMsgIdAndTxt("window_pair_map:radii",
+                      "The radii (input 2) must be numbers from -2147483648 to 2147483647; "
+                      "got %g and %g.",
+                      rows, cols);
+  }
+  if (shape.ri < 0) shape.ri = 0;
+  if (shape.ci < 0) shape.ci = 0;
+}
+
+// The rate counts only with exactly three inputs and a third input that has
+// rows; otherwise it is 1.
+double readRate(int nrhs, const mxArray *prhs[]) {
+  if (nrhs != 3 || prhs[2] == nullptr || mxGetM(prhs[2]) == 0) return 1.0;
+  const mxArray *a = prhs[2];
+  if (mxGetNumberOfElements(a) == 0 || mxIsSparse(a) ||
+      !(mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a))) {
+    mexErrMsgIdAndTxt("window_pair_map:rate",
+                      "The sampling rate (input 3) must be a numeric scalar above 0.");
+  }
+  const double rate = mxGetScalar(a);
+  // A rate of 0 or less would leave no room even for the pixel itself.
+  if (rate <= 0) {
+    mexErrMsgIdAndTxt("window_pair_map:rate",
+                      "The sampling rate (input 3) must be above 0 (1 or more keeps the whole "
+                      "window); got %g.",
+                      rate);
+  }
+  return rate;
+}
+
+void refuseTooManyPairs(long long total) {
+  mexErrMsgIdAndTxt("window_pair_map:tooLarge",
+                    "The pixel-pair list of this image and window would hold %lld entries, more "
+                    "than a 32-bit count allows (at most 2147483647).",
+                    total);
+}
+
+// Accepted entries of a sampling call, in the order found, in a list of
+// blocks from the host allocator. The total is unknown until the walk ends,
+// and blocks that grow to a bounded size keep the slack small without ever
+// moving what was stored.
+class SampledEntries {
+ public:
+  // False when a block cannot be allocated or the total would pass kMaxCount.
+  bool append(std::uint32_t value) {
+    if (total_ == kMaxCount) {
+      tooMany_ = true;
+      return false;
+    }
+    if ((last_ == nullptr || last_->used == last_->capacity) && !grow()) return false;
+    data(last_)[last_->used++] = value;
+    ++total_;
+    return true;
+  }
+
+  std::int64_t total() const { return total_; }
+  bool tooMany() const { return tooMany_; }
+
+  void copyTo(std::uint32_t *out) const {
+    for (const Block *b = first_; b != nullptr; b = b->next) {
+      std::memcpy(out, data(b), b->used * sizeof(std::uint32_t));
+      out += b->used;
+    }
+  }
+
+  void release() {
+    while (first_ != nullptr) {
+      Block *next = first_->next;
+      mxFree(first_);
+      first_ = next;
+    }
+    last_ = nullptr;
+  }
+
+ private:
+  struct Block {
+    Block *next;
+    std::uint32_t capacity, used;
+  };
+  static constexpr std::uint32_t kFirstBlock = 1u << 14, kLargestBlock = 1u << 22;
+
+  static std::uint32_t *data(Block *b) { return reinterpret_cast<std::uint32_t *>(b + 1); }
+  static const std::uint32_t *data(const Block *b) {
+    return reinterpret_cast<const std::uint32_t *>(b + 1);
+  }
+
+  bool grow() {
+    const std::uint32_t capacity =
+        last_ == nullptr ? kFirstBlock : std::min(2 * last_->capacity, kLargestBlock);
+    auto *b = static_cast<Block *>(mxCalloc(sizeof(Block) + capacity * sizeof(std::uint32_t), 1));
+    if (b == nullptr) return false;
+    b->capacity = capacity;
+    (last_ == nullptr ? first_ : last_->next) = b;
+    last_ = b;
+    return true;
+  }
+
+  Block *first_ = nullptr, *last_ = nullptr;
+  std::int64_t total_ = 0;
+  bool tooMany_ = false;
+};
+
+// Both outputs, or none: when the second cannot be created the first is
+// destroyed before the error.
+bool createOutputs(std::int64_t total, std::int64_t pixels, mxArray *&rowIndices,
+                   mxArray *&columnStarts) {
+  rowIndices = mxCreateNumericMatrix(static_cast<mwSize>(total), 1, mxUINT32_CLASS, mxREAL);
+  if (rowIndices == nullptr) return false;
+  columnStarts = mxCreateNumericMatrix(static_cast<mwSize>(pixels + 1), 1, mxUINT32_CLASS, mxREAL);
+  if (columnStarts == nullptr) {
+    mxDestroyArray(rowIndices);
+    return false;
+  }
+  return true;
+}
+
+// Without sampling every list is its whole clipped window, whose length is
+// known in advance, so the outputs are sized first and written in one pass
+// with no work memory.
+void listWholeWindows(const PairWindow &shape, mxArray *&rowIndices, mxArray *&columnStarts) {
+  const std::int64_t pixels = static_cast<std::int64_t>(shape.nr) * shape.nc;
+  const std::int64_t total = pixgraph::countWindowPairs(shape);
+  if (total > kMaxCount) refuseTooManyPairs(total);
+  if (!createOutputs(total, pixels, rowIndices, columnStarts)) mexErrMsgTxt(kNoSpaceForOutput);
+  pixgraph::fillWindowPairs(shape, static_cast<std::uint32_t *>(mxGetData(rowIndices)),
+                            static_cast<std::uint32_t *>(mxGetData(columnStarts)));
+}
+
+// With sampling the draws decide the lengths, so the walk stores each list's
+// count and its accepted entries, and the outputs are sized from the total.
+void listSampledWindows(const PairWindow &shape, double rate, mxArray *&rowIndices,
+                        mxArray *&columnStarts) {
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  // 2147483647 is the largest draw of rand() on the target platforms.
+  const auto threshold = static_cast<std::int32_t>(std::ceil(rate * 2147483647.0));
+  const std::int32_t capacity = pixgraph::windowListCapacity(shape, rate);
+  const std::int64_t pixels = static_cast<std::int64_t>(shape.nr) * shape.nc;
+
+  auto *counts = static_cast<std::uint32_t *>(mxCalloc(static_cast<std::size_t>(pixels), 4));
+  if (counts == nullptr) mexErrMsgTxt(kNoSpaceForWork);
+  SampledEntries entries;
+  const bool walked = pixgraph::sampleWindowPairs(
+      shape, capacity, threshold, [] { return std::rand(); },
+      [&](std::int64_t p, std::int64_t q) {
+        ++counts[p];
+        return entries.append(static_cast<std::uint32_t>(q));
+      });
+  if (!walked) {
+    const bool tooMany = entries.tooMany();
+    entries.release();
+    mxFree(counts);
+    if (tooMany) refuseTooManyPairs(kMaxCount + 1);
+    mexErrMsgTxt(kNoSpaceForWork);
+  }
+
+  if (!createOutputs(entries.total(), pixels, rowIndices, columnStarts)) {
+    entries.release();
+    mxFree(counts);
+    mexErrMsgTxt(kNoSpaceForOutput);
+  }
+  auto *starts = static_cast<std::uint32_t *>(mxGetData(columnStarts));
+  std::uint32_t offset = 0;
+  for (std::int64_t p = 0; p < pixels; ++p) {
+    starts[p] = offset;
+    offset += counts[p];
+  }
+  starts[pixels] = offset;
+  entries.copyTo(static_cast<std::uint32_t *>(mxGetData(rowIndices)));
+  entries.release();
+  mxFree(counts);
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  if (nrhs < 2) mexErrMsgTxt("Two input arguments required");
+  if (nlhs > 2) mexErrMsgTxt("Too many output arguments.");
+
+  PairWindow shape;
+  readImageSize(prhs[0], shape);
+  readRadii(prhs[1], shape);
+  const double rate = readRate(nrhs, prhs);
+
+  mxArray *rowIndices = nullptr, *columnStarts = nullptr;
+  // A rate that is not a number is not below 1, so it samples nothing.
+  if (rate < 1.0) {
+    listSampledWindows(shape, rate, rowIndices, columnStarts);
+  } else {
+    listWholeWindows(shape, rowIndices, columnStarts);
+  }
+
+  plhs[0] = rowIndices;
+  if (nlhs >= 2) {
+    plhs[1] = columnStarts;
+  } else {
+    mxDestroyArray(columnStarts);
+  }
+}
