@@ -62,13 +62,3 @@ function W = lattice_reference (nr, nc, conn)
   end
   W = sparse (i, j, 1, P, P);
 end
-
-function check_id (f, id)
-  try
-    f ();
-  catch err
-    assert (strcmp (err.identifier, id), ['unexpected error: ' err.identifier ' ' err.message]);
-    return;
-  end
-  error ('no error raised; expected %s', id);
-end

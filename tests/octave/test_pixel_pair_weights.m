@@ -30,16 +30,6 @@ function test_pixel_pair_weights ()
   check_error (@() pixel_pair_weights (int32 (0), int32 ([0 1]), struct ('mode', 'f', 'F', 1)), 'wrong input');
   check_error (@() pixel_pair_weights (int32 (0), int32 ([0 1]), struct ('F', 1)), ...
                'No such field in input array (input #1)');
-  check_error (@() pixel_pair_weights (int32 ([1 0 1]'), int32 ([0 2 3]'), struct ('mode', 'F', 'F', [0; 1])), ...
-               'must ascend strictly');
-end
-
-function check_error (f, text)
-  try
-    f ();
-  catch err
-    assert (! isempty (strfind (err.message, text)), ['unexpected message: ' err.message]);
-    return;
-  end
-  error ('no error raised; expected "%s"', text);
+  check_id (@() pixel_pair_weights (int32 ([1 0 1]'), int32 ([0 2 3]'), struct ('mode', 'F', 'F', [0; 1])), ...
+            'pixel_pair_weights:rowOrder');
 end

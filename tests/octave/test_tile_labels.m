@@ -48,13 +48,3 @@ function L = tile_reference (nr, nc, tr, tc)
   covered = j < tr & i < tc;
   L(covered) = 1 + j(covered) + i(covered) * tr;
 end
-
-function check_id (f, id)
-  try
-    f ();
-  catch err
-    assert (strcmp (err.identifier, id), ['unexpected error: ' err.identifier ' ' err.message]);
-    return;
-  end
-  error ('no error raised; expected %s', id);
-end

@@ -96,25 +96,3 @@ end
 function call_three_outputs ()
   [a, b, c] = window_pair_map (3, 1);
 end
-
-function check_error (f, text)
-  try
-    f ();
-  catch err
-    msg = err.message;
-    assert (numel (msg) >= numel (text) && strcmp (msg(end - numel (text) + 1:end), text), ...
-            ['unexpected message: ' msg]);
-    return;
-  end
-  error ('no error raised; expected "%s"', text);
-end
-
-function check_id (f, id)
-  try
-    f ();
-  catch err
-    assert (strcmp (err.identifier, id), ['unexpected error: ' err.identifier ' ' err.message]);
-    return;
-  end
-  error ('no error raised; expected %s', id);
-end
