@@ -85,8 +85,8 @@ void checkPattern(const mxArray *rowIndexArray, const mxArray *columnStartArray,
       const std::int32_t i = rows[p];
       if (i < 0 || i >= n)
         mexErrMsgIdAndTxt("pixel_pair_weights:rowIndex",
-                          "Row index %d in column %d lies outside 0 to %d.", static_cast<int>(i),
-                          j, n - 1);
+                          "Row index %d in column %d lies outside 0 to %d.", static_cast<int>(i), j,
+                          n - 1);
       // Hosts take a sparse column to have strictly ascending rows; an
       // unsorted one would give wrong answers later, not an error.
       if (i <= previous)

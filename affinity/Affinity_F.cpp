@@ -10,7 +10,8 @@
 
 Affinity_F::Affinity_F(const std::int32_t *rowIndices_, const std::int32_t *columnStarts_,
                        int nodeCount_, const mxArray *options_)
-    : Affinity(rowIndices_, columnStarts_, nodeCount_, options_), featureCount(0),
+    : Affinity(rowIndices_, columnStarts_, nodeCount_, options_),
+      featureCount(0),
       features(nullptr) {
   readOptions();
 }

@@ -30,12 +30,8 @@ struct ModeEntry {
 
 // Compared in this order, exactly and case-sensitively.
 const ModeEntry modes[] = {
-    {"IC", nullptr},
-    {"F", &makeMode<Affinity_F>},
-    {"hist", nullptr},
-    {"multiscale", nullptr},
-    {"multiscale_option", nullptr},
-    {"multiscale_hist", nullptr},
+    {"IC", nullptr},         {"F", &makeMode<Affinity_F>},   {"hist", nullptr},
+    {"multiscale", nullptr}, {"multiscale_option", nullptr}, {"multiscale_hist", nullptr},
 };
 
 ModeFactory findMode(const char *text) {

@@ -39,8 +39,8 @@ void BM_PixelPairWeightsF(benchmark::State &state) {
   for (double &v : F) v = u(gen);
   auto rows = mexhost::uint32Column(p.rows);
   auto starts = mexhost::uint32Column(p.starts);
-  auto options = mexhost::structure(mexhost::fields("mode", mexhost::string("F"), "F",
-                                                    mexhost::dense(nr * nc, d, F)));
+  auto options = mexhost::structure(
+      mexhost::fields("mode", mexhost::string("F"), "F", mexhost::dense(nr * nc, d, F)));
   mexhost::Plugin plugin(std::string(PIXGRAPH_PLUGIN_DIR) + "/pixel_pair_weights.so");
   for (auto _ : state) {
     mexhost::CallResult r = plugin.call(1, {rows.get(), starts.get(), options.get()});

@@ -62,67 +62,67 @@ typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 #else
 #define PIXGRAPH_MEX_EXPORT
 #endif
-PIXGRAPH_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+PIXGRAPH_MEX_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 
 /* Inspection */
-size_t mxGetM(const mxArray* a);
-size_t mxGetN(const mxArray* a);
-size_t mxGetNumberOfElements(const mxArray* a);
-mwSize mxGetNumberOfDimensions(const mxArray* a);
-const mwSize* mxGetDimensions(const mxArray* a);
-mwSize mxGetNzmax(const mxArray* a);
-mxClassID mxGetClassID(const mxArray* a);
-size_t mxGetElementSize(const mxArray* a);
-int mxIsDouble(const mxArray* a);
-int mxIsSingle(const mxArray* a);
-int mxIsSparse(const mxArray* a);
-int mxIsComplex(const mxArray* a);
-int mxIsChar(const mxArray* a);
-int mxIsLogical(const mxArray* a);
-int mxIsNumeric(const mxArray* a);
-int mxIsStruct(const mxArray* a);
-int mxIsEmpty(const mxArray* a);
-int mxGetNumberOfFields(const mxArray* a);
+size_t mxGetM(const mxArray *a);
+size_t mxGetN(const mxArray *a);
+size_t mxGetNumberOfElements(const mxArray *a);
+mwSize mxGetNumberOfDimensions(const mxArray *a);
+const mwSize *mxGetDimensions(const mxArray *a);
+mwSize mxGetNzmax(const mxArray *a);
+mxClassID mxGetClassID(const mxArray *a);
+size_t mxGetElementSize(const mxArray *a);
+int mxIsDouble(const mxArray *a);
+int mxIsSingle(const mxArray *a);
+int mxIsSparse(const mxArray *a);
+int mxIsComplex(const mxArray *a);
+int mxIsChar(const mxArray *a);
+int mxIsLogical(const mxArray *a);
+int mxIsNumeric(const mxArray *a);
+int mxIsStruct(const mxArray *a);
+int mxIsEmpty(const mxArray *a);
+int mxGetNumberOfFields(const mxArray *a);
 
 /* Data access */
-double* mxGetPr(const mxArray* a);
-double* mxGetPi(const mxArray* a);
-void* mxGetData(const mxArray* a);
-void* mxGetImagData(const mxArray* a);
-mwIndex* mxGetIr(const mxArray* a);
-mwIndex* mxGetJc(const mxArray* a);
-double mxGetScalar(const mxArray* a);
-char* mxArrayToString(const mxArray* a);
-mxArray* mxGetField(const mxArray* a, mwIndex index, const char* name);
-int mxGetFieldNumber(const mxArray* a, const char* name);
-mxArray* mxGetFieldByNumber(const mxArray* a, mwIndex index, int fieldNumber);
-const char* mxGetFieldNameByNumber(const mxArray* a, int fieldNumber);
+double *mxGetPr(const mxArray *a);
+double *mxGetPi(const mxArray *a);
+void *mxGetData(const mxArray *a);
+void *mxGetImagData(const mxArray *a);
+mwIndex *mxGetIr(const mxArray *a);
+mwIndex *mxGetJc(const mxArray *a);
+double mxGetScalar(const mxArray *a);
+char *mxArrayToString(const mxArray *a);
+mxArray *mxGetField(const mxArray *a, mwIndex index, const char *name);
+int mxGetFieldNumber(const mxArray *a, const char *name);
+mxArray *mxGetFieldByNumber(const mxArray *a, mwIndex index, int fieldNumber);
+const char *mxGetFieldNameByNumber(const mxArray *a, int fieldNumber);
 
 /* Creation; every created array is zero-filled, a null result means no memory. */
-mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity);
-mxArray* mxCreateDoubleMatrix_700(mwSize m, mwSize n, mxComplexity complexity);
-mxArray* mxCreateDoubleScalar(double value);
-mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID classId, mxComplexity complexity);
-mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID classId,
+mxArray *mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity);
+mxArray *mxCreateDoubleMatrix_700(mwSize m, mwSize n, mxComplexity complexity);
+mxArray *mxCreateDoubleScalar(double value);
+mxArray *mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID classId, mxComplexity complexity);
+mxArray *mxCreateNumericArray(mwSize ndim, const mwSize *dims, mxClassID classId,
                               mxComplexity complexity);
-mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity complexity);
-mxArray* mxCreateString(const char* text);
-mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int fieldCount, const char** fieldNames);
-void mxSetFieldByNumber(mxArray* a, mwIndex index, int fieldNumber, mxArray* value);
-void mxDestroyArray(mxArray* a);
+mxArray *mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity complexity);
+mxArray *mxCreateString(const char *text);
+mxArray *mxCreateStructMatrix(mwSize m, mwSize n, int fieldCount, const char **fieldNames);
+void mxSetFieldByNumber(mxArray *a, mwIndex index, int fieldNumber, mxArray *value);
+void mxDestroyArray(mxArray *a);
 
 /* Allocation; zero-filled, released by the host when the call ends. */
-void* mxCalloc(size_t count, size_t size);
-void* mxMalloc(size_t size);
-void mxFree(void* p);
+void *mxCalloc(size_t count, size_t size);
+void *mxMalloc(size_t size);
+void mxFree(void *p);
 
 /* Errors (they do not return) and printing */
-void mexErrMsgTxt(const char* text);
-void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) PIXGRAPH_MEX_PRINTF(2, 3);
-int mexPrintf(const char* format, ...) PIXGRAPH_MEX_PRINTF(1, 2);
+void mexErrMsgTxt(const char *text);
+void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...) PIXGRAPH_MEX_PRINTF(2, 3);
+int mexPrintf(const char *format, ...) PIXGRAPH_MEX_PRINTF(1, 2);
 
 /* Calling back into the host's own functions ("sum" is provided). */
-int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name);
+int mexCallMATLAB(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[], const char *name);
 
 #ifdef __cplusplus
 }

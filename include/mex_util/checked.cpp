@@ -50,13 +50,15 @@ int mexCallMATLABChecked(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[], c
   if (nlhs < 0) reportIllegalCall(call, "Invalid negative input (input #1)", file, line);
   if (plhs == nullptr) reportIllegalCall(call, "Invalid NULL input (input #2)", file, line);
   if (nrhs < 0) reportIllegalCall(call, "Invalid negative input (input #3)", file, line);
-  if (prhs == nullptr && nrhs > 0) reportIllegalCall(call, "Invalid NULL input (input #4)", file, line);
+  if (prhs == nullptr && nrhs > 0)
+    reportIllegalCall(call, "Invalid NULL input (input #4)", file, line);
   if (name == nullptr) reportIllegalCall(call, "Invalid NULL input (input #5)", file, line);
   return mexCallMATLAB(nlhs, plhs, nrhs, prhs, name);
 }
 
 char *mxArrayToStringChecked(const mxArray *A, const char *file, int line) {
-  if (A == nullptr) reportIllegalCall("mxArrayToString", "Invalid NULL input (input #1)", file, line);
+  if (A == nullptr)
+    reportIllegalCall("mxArrayToString", "Invalid NULL input (input #1)", file, line);
   char *text = mxArrayToString(A);
   if (text == nullptr)
     reportIllegalCall("mxArrayToString", "non-character array / out of memory", file, line);
@@ -74,9 +76,12 @@ mxArray *mxCreateDoubleMatrixChecked(mexutil_size m, mexutil_size n, int complex
   const char *call = "mxCreateDoubleMatrix";
   if (m < 0) reportIllegalCall(call, "Invalid negative input (input #1)", file, line);
   if (n < 0) reportIllegalCall(call, "Invalid negative input (input #2)", file, line);
-  if (!isComplexity(complexity)) reportIllegalCall(call, "Invalid complexity (input #3)", file, line);
-  if (m > maxHostSize()) reportIllegalCall(call, "Invalid out-of-range input (input #1)", file, line);
-  if (n > maxHostSize()) reportIllegalCall(call, "Invalid out-of-range input (input #2)", file, line);
+  if (!isComplexity(complexity))
+    reportIllegalCall(call, "Invalid complexity (input #3)", file, line);
+  if (m > maxHostSize())
+    reportIllegalCall(call, "Invalid out-of-range input (input #1)", file, line);
+  if (n > maxHostSize())
+    reportIllegalCall(call, "Invalid out-of-range input (input #2)", file, line);
   return mxCreateDoubleMatrix(static_cast<mwSize>(m), static_cast<mwSize>(n),
                               static_cast<mxComplexity>(complexity));
 }
@@ -89,10 +94,14 @@ mxArray *mxCreateNumericArrayChecked(mexutil_size ndim, const mwSize *dims, int 
                                      int complexity, const char *file, int line) {
   const char *call = "mxCreateNumericArray";
   if (ndim < 0) reportIllegalCall(call, "Invalid negative input (input #1)", file, line);
-  if (dims == nullptr && ndim > 0) reportIllegalCall(call, "Invalid NULL input (input #2)", file, line);
-  if (classId < 6 || classId > 15) reportIllegalCall(call, "Invalid class type (input #3)", file, line);
-  if (!isComplexity(complexity)) reportIllegalCall(call, "Invalid complexity (input #4)", file, line);
-  if (ndim > maxHostSize()) reportIllegalCall(call, "Invalid out-of-range input (input #1)", file, line);
+  if (dims == nullptr && ndim > 0)
+    reportIllegalCall(call, "Invalid NULL input (input #2)", file, line);
+  if (classId < 6 || classId > 15)
+    reportIllegalCall(call, "Invalid class type (input #3)", file, line);
+  if (!isComplexity(complexity))
+    reportIllegalCall(call, "Invalid complexity (input #4)", file, line);
+  if (ndim > maxHostSize())
+    reportIllegalCall(call, "Invalid out-of-range input (input #1)", file, line);
   return mxCreateNumericArray(static_cast<mwSize>(ndim), dims, static_cast<mxClassID>(classId),
                               static_cast<mxComplexity>(complexity));
 }
@@ -103,10 +112,14 @@ mxArray *mxCreateSparseChecked(mexutil_size m, mexutil_size n, mexutil_size nzma
   if (m < 0) reportIllegalCall(call, "Invalid negative input (input #1)", file, line);
   if (n < 0) reportIllegalCall(call, "Invalid negative input (input #2)", file, line);
   if (nzmax < 0) reportIllegalCall(call, "Invalid negative input (input #3)", file, line);
-  if (!isComplexity(complexity)) reportIllegalCall(call, "Invalid complexity (input #4)", file, line);
-  if (m > maxHostSize()) reportIllegalCall(call, "Invalid out-of-range input (input #1)", file, line);
-  if (n > maxHostSize()) reportIllegalCall(call, "Invalid out-of-range input (input #2)", file, line);
-  if (nzmax > maxHostSize()) reportIllegalCall(call, "Invalid out-of-range input (input #3)", file, line);
+  if (!isComplexity(complexity))
+    reportIllegalCall(call, "Invalid complexity (input #4)", file, line);
+  if (m > maxHostSize())
+    reportIllegalCall(call, "Invalid out-of-range input (input #1)", file, line);
+  if (n > maxHostSize())
+    reportIllegalCall(call, "Invalid out-of-range input (input #2)", file, line);
+  if (nzmax > maxHostSize())
+    reportIllegalCall(call, "Invalid out-of-range input (input #3)", file, line);
   return mxCreateSparse(static_cast<mwSize>(m), static_cast<mwSize>(n), static_cast<mwSize>(nzmax),
                         static_cast<mxComplexity>(complexity));
 }
@@ -122,21 +135,24 @@ void *mxGetDataChecked(const mxArray *A, const char *file, int line) {
 }
 
 const mwSize *mxGetDimensionsChecked(const mxArray *A, const char *file, int line) {
-  if (A == nullptr) reportIllegalCall("mxGetDimensions", "Invalid NULL input (input #1)", file, line);
+  if (A == nullptr)
+    reportIllegalCall("mxGetDimensions", "Invalid NULL input (input #1)", file, line);
   return mxGetDimensions(A);
 }
 
-mxArray *mxGetFieldChecked(const mxArray *A, mexutil_size index, const char *name,
-                           const char *file, int line) {
+mxArray *mxGetFieldChecked(const mxArray *A, mexutil_size index, const char *name, const char *file,
+                           int line) {
   const char *call = "mxGetField";
   if (A == nullptr) reportIllegalCall(call, "Invalid NULL input (input #1)", file, line);
-  if (!mxIsStruct(A)) reportIllegalCall(call, "Invalid non-structure array input (input #1)", file, line);
+  if (!mxIsStruct(A))
+    reportIllegalCall(call, "Invalid non-structure array input (input #1)", file, line);
   if (index < 0) reportIllegalCall(call, "Invalid negative input (input #2)", file, line);
   if (static_cast<std::size_t>(index) >= mxGetNumberOfElements(A))
     reportIllegalCall(call, "Invalid out_of_range input (input #2)", file, line);
   if (name == nullptr) reportIllegalCall(call, "Invalid NULL input (input #3)", file, line);
   mxArray *field = mxGetField(A, static_cast<mwIndex>(index), name);
-  if (field == nullptr) reportIllegalCall(call, "No such field in input array (input #1)", file, line);
+  if (field == nullptr)
+    reportIllegalCall(call, "No such field in input array (input #1)", file, line);
   return field;
 }
 
@@ -144,7 +160,8 @@ mxArray *mxGetFieldByNumberChecked(const mxArray *A, mexutil_size index, int fie
                                    const char *file, int line) {
   const char *call = "mxGetFieldByNumber";
   if (A == nullptr) reportIllegalCall(call, "Invalid NULL input (input #1)", file, line);
-  if (!mxIsStruct(A)) reportIllegalCall(call, "Invalid non-structure array input (input #1)", file, line);
+  if (!mxIsStruct(A))
+    reportIllegalCall(call, "Invalid non-structure array input (input #1)", file, line);
   if (index < 0) reportIllegalCall(call, "Invalid negative input (input #2)", file, line);
   if (static_cast<std::size_t>(index) >= mxGetNumberOfElements(A))
     reportIllegalCall(call, "Invalid out-of-range input (input #2)", file, line);
@@ -158,7 +175,8 @@ const char *mxGetFieldNameByNumberChecked(const mxArray *A, int fieldNumber, con
                                           int line) {
   const char *call = "mxGetFieldNameByNumber";
   if (A == nullptr) reportIllegalCall(call, "Invalid NULL input (input #1)", file, line);
-  if (!mxIsStruct(A)) reportIllegalCall(call, "Invalid non-structure array input (input #1)", file, line);
+  if (!mxIsStruct(A))
+    reportIllegalCall(call, "Invalid non-structure array input (input #1)", file, line);
   if (fieldNumber < 0) reportIllegalCall(call, "Invalid negative input (input #2)", file, line);
   return mxGetFieldNameByNumber(A, fieldNumber);
 }
@@ -166,7 +184,8 @@ const char *mxGetFieldNameByNumberChecked(const mxArray *A, int fieldNumber, con
 int mxGetFieldNumberChecked(const mxArray *A, const char *name, const char *file, int line) {
   const char *call = "mxGetFieldNumber";
   if (A == nullptr) reportIllegalCall(call, "Invalid NULL input (input #1)", file, line);
-  if (!mxIsStruct(A)) reportIllegalCall(call, "Invalid non-structure array input (input #1)", file, line);
+  if (!mxIsStruct(A))
+    reportIllegalCall(call, "Invalid non-structure array input (input #1)", file, line);
   if (name == nullptr) reportIllegalCall(call, "Invalid NULL input (input #2)", file, line);
   return mxGetFieldNumber(A, name);
 }
@@ -180,13 +199,15 @@ void *mxGetImagDataChecked(const mxArray *A, const char *file, int line) {
 
 mwIndex *mxGetIrChecked(const mxArray *A, const char *file, int line) {
   if (A == nullptr) reportIllegalCall("mxGetIr", "Invalid NULL input (input #1)", file, line);
-  if (!mxIsSparse(A)) reportIllegalCall("mxGetIr", "Invalid non-sparse input (input #1)", file, line);
+  if (!mxIsSparse(A))
+    reportIllegalCall("mxGetIr", "Invalid non-sparse input (input #1)", file, line);
   return mxGetIr(A);
 }
 
 mwIndex *mxGetJcChecked(const mxArray *A, const char *file, int line) {
   if (A == nullptr) reportIllegalCall("mxGetJc", "Invalid NULL input (input #1)", file, line);
-  if (!mxIsSparse(A)) reportIllegalCall("mxGetJc", "Invalid non-sparse input (input #1)", file, line);
+  if (!mxIsSparse(A))
+    reportIllegalCall("mxGetJc", "Invalid non-sparse input (input #1)", file, line);
   return mxGetJc(A);
 }
 
@@ -213,20 +234,24 @@ std::size_t mxGetNumberOfElementsChecked(const mxArray *A, const char *file, int
 }
 
 int mxGetNumberOfFieldsChecked(const mxArray *A, const char *file, int line) {
-  if (A == nullptr) reportIllegalCall("mxGetNumberOfFields", "Invalid NULL input (input #1)", file, line);
-  if (!mxIsStruct(A)) reportIllegalCall("mxGetNumberOfFields", "Invalid non-structure input", file, line);
+  if (A == nullptr)
+    reportIllegalCall("mxGetNumberOfFields", "Invalid NULL input (input #1)", file, line);
+  if (!mxIsStruct(A))
+    reportIllegalCall("mxGetNumberOfFields", "Invalid non-structure input", file, line);
   return mxGetNumberOfFields(A);
 }
 
 double *mxGetPiChecked(const mxArray *A, const char *file, int line) {
   if (A == nullptr) reportIllegalCall("mxGetPi", "Invalid NULL input (input #1)", file, line);
-  if (!mxIsDouble(A)) reportIllegalCall("mxGetPi", "input array is not a double (input #1)", file, line);
+  if (!mxIsDouble(A))
+    reportIllegalCall("mxGetPi", "input array is not a double (input #1)", file, line);
   return mxGetPi(A);
 }
 
 double *mxGetPrChecked(const mxArray *A, const char *file, int line) {
   if (A == nullptr) reportIllegalCall("mxGetPr", "Invalid NULL input", file, line);
-  if (!mxIsDouble(A)) reportIllegalCall("mxGetPr", "input array is not a double (input #1)", file, line);
+  if (!mxIsDouble(A))
+    reportIllegalCall("mxGetPr", "input array is not a double (input #1)", file, line);
   return mxGetPr(A);
 }
 

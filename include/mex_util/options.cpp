@@ -85,7 +85,10 @@ bool isField(const mxArray *A, const std::string &fname) {
 }
 
 mxArray *getStructField(const mxArray *A, int index, const std::string &fname) {
+  // The condition's text is part of the message: keep it as written.
+  // clang-format off
   mexUtilAssert(isField(A,fname));
+  // clang-format on
   return mxGetFieldByNumberChecked(A, index, mxGetFieldNumberChecked(A, fname.c_str()));
 }
 

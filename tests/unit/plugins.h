@@ -12,7 +12,8 @@
 inline const mexhost::Plugin &plugin(const std::string &name) {
   static std::map<std::string, std::unique_ptr<mexhost::Plugin>> loaded;
   auto &slot = loaded[name];
-  if (!slot) slot = std::make_unique<mexhost::Plugin>(std::string(PIXGRAPH_PLUGIN_DIR) + "/" + name + ".so");
+  if (!slot)
+    slot = std::make_unique<mexhost::Plugin>(std::string(PIXGRAPH_PLUGIN_DIR) + "/" + name + ".so");
   return *slot;
 }
 

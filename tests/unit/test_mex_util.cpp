@@ -16,7 +16,8 @@ namespace {
 
 const char *kProbeFile = "tests/unit/fixtures/mex_util_probe.cpp";
 
-CallResult probe(const std::string &command, const std::vector<const mxArray *> &args, int nlhs = 1) {
+CallResult probe(const std::string &command, const std::vector<const mxArray *> &args,
+                 int nlhs = 1) {
   ArrayPtr name = string(command);
   std::vector<const mxArray *> inputs{name.get()};
   inputs.insert(inputs.end(), args.begin(), args.end());
@@ -25,7 +26,9 @@ CallResult probe(const std::string &command, const std::vector<const mxArray *> 
 
 // The message of an illegal call made from the probe, whatever its line.
 std::regex illegal(const std::string &call, const std::string &problem) {
-  auto quote = [](const std::string &s) { return std::regex_replace(s, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"); };
+  auto quote = [](const std::string &s) {
+    return std::regex_replace(s, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  };
   return std::regex("Illegal call to " + quote(call) + " on line [0-9]+ of \"" + quote(kProbeFile) +
                     "\": " + quote(problem));
 }
@@ -51,58 +54,94 @@ ArrayPtr oneField() { return structure(fields("mode", string("F"))); }
 
 TEST(CheckedWrappers, EveryCheckReportsItsProblemInOrder) {
   std::vector<IllegalCase> cases;
-  auto add = [&](std::string command, std::vector<ArrayPtr> a, std::string call, std::string problem) {
+  auto add = [&](std::string command, std::vector<ArrayPtr> a, std::string call,
+                 std::string problem) {
     cases.push_back({std::move(command), std::move(a), std::move(call), std::move(problem)});
   };
   add("mexErrMsgTxt", args(null()), "mexErrMsgTxt", "Invalid NULL input");
   // mexCallMATLAB: nlhs, plhs null?, nrhs, prhs null?, name
-  add("mexCallMATLAB", args(S(-1), S(1), S(-1), S(1), null()), "mexCallMATLAB", "Invalid negative input (input #1)");
-  add("mexCallMATLAB", args(S(1), S(1), S(-1), S(1), null()), "mexCallMATLAB", "Invalid NULL input (input #2)");
-  add("mexCallMATLAB", args(S(1), S(0), S(-1), S(1), null()), "mexCallMATLAB", "Invalid negative input (input #3)");
-  add("mexCallMATLAB", args(S(1), S(0), S(1), S(1), null()), "mexCallMATLAB", "Invalid NULL input (input #4)");
-  add("mexCallMATLAB", args(S(1), S(0), S(0), S(1), null()), "mexCallMATLAB", "Invalid NULL input (input #5)");
+  add("mexCallMATLAB", args(S(-1), S(1), S(-1), S(1), null()), "mexCallMATLAB",
+      "Invalid negative input (input #1)");
+  add("mexCallMATLAB", args(S(1), S(1), S(-1), S(1), null()), "mexCallMATLAB",
+      "Invalid NULL input (input #2)");
+  add("mexCallMATLAB", args(S(1), S(0), S(-1), S(1), null()), "mexCallMATLAB",
+      "Invalid negative input (input #3)");
+  add("mexCallMATLAB", args(S(1), S(0), S(1), S(1), null()), "mexCallMATLAB",
+      "Invalid NULL input (input #4)");
+  add("mexCallMATLAB", args(S(1), S(0), S(0), S(1), null()), "mexCallMATLAB",
+      "Invalid NULL input (input #5)");
   add("mxArrayToString", args(null()), "mxArrayToString", "Invalid NULL input (input #1)");
   add("mxArrayToString", args(S(3)), "mxArrayToString", "non-character array / out of memory");
   add("mxCalloc", args(S(0), S(0)), "mxCalloc", "Invalid nonpositive input (input #1)");
   add("mxCalloc", args(S(3), S(0)), "mxCalloc", "Invalid nonpositive input (input #2)");
-  add("mxCreateDoubleMatrix", args(S(-1), S(-1), S(2)), "mxCreateDoubleMatrix", "Invalid negative input (input #1)");
-  add("mxCreateDoubleMatrix", args(S(1), S(-1), S(2)), "mxCreateDoubleMatrix", "Invalid negative input (input #2)");
-  add("mxCreateDoubleMatrix", args(S(1), S(1), S(2)), "mxCreateDoubleMatrix", "Invalid complexity (input #3)");
-  add("mxCreateDoubleMatrix", args(S(3e9), S(1), S(0)), "mxCreateDoubleMatrix", "Invalid out-of-range input (input #1)");
+  add("mxCreateDoubleMatrix", args(S(-1), S(-1), S(2)), "mxCreateDoubleMatrix",
+      "Invalid negative input (input #1)");
+  add("mxCreateDoubleMatrix", args(S(1), S(-1), S(2)), "mxCreateDoubleMatrix",
+      "Invalid negative input (input #2)");
+  add("mxCreateDoubleMatrix", args(S(1), S(1), S(2)), "mxCreateDoubleMatrix",
+      "Invalid complexity (input #3)");
+  add("mxCreateDoubleMatrix", args(S(3e9), S(1), S(0)), "mxCreateDoubleMatrix",
+      "Invalid out-of-range input (input #1)");
   // mxCreateNumericArray: ndim, dims null?, class, complexity
-  add("mxCreateNumericArray", args(S(-1), S(1), S(5), S(2)), "mxCreateNumericArray", "Invalid negative input (input #1)");
-  add("mxCreateNumericArray", args(S(2), S(1), S(5), S(2)), "mxCreateNumericArray", "Invalid NULL input (input #2)");
-  add("mxCreateNumericArray", args(S(2), S(0), S(5), S(2)), "mxCreateNumericArray", "Invalid class type (input #3)");
-  add("mxCreateNumericArray", args(S(2), S(0), S(16), S(0)), "mxCreateNumericArray", "Invalid class type (input #3)");
-  add("mxCreateNumericArray", args(S(2), S(0), S(6), S(2)), "mxCreateNumericArray", "Invalid complexity (input #4)");
+  add("mxCreateNumericArray", args(S(-1), S(1), S(5), S(2)), "mxCreateNumericArray",
+      "Invalid negative input (input #1)");
+  add("mxCreateNumericArray", args(S(2), S(1), S(5), S(2)), "mxCreateNumericArray",
+      "Invalid NULL input (input #2)");
+  add("mxCreateNumericArray", args(S(2), S(0), S(5), S(2)), "mxCreateNumericArray",
+      "Invalid class type (input #3)");
+  add("mxCreateNumericArray", args(S(2), S(0), S(16), S(0)), "mxCreateNumericArray",
+      "Invalid class type (input #3)");
+  add("mxCreateNumericArray", args(S(2), S(0), S(6), S(2)), "mxCreateNumericArray",
+      "Invalid complexity (input #4)");
   // The m and n checks come before nzmax's.
-  add("mxCreateSparse", args(S(-1), S(1), S(-1), S(0)), "mxCreateSparse", "Invalid negative input (input #1)");
-  add("mxCreateSparse", args(S(1), S(-2), S(-1), S(0)), "mxCreateSparse", "Invalid negative input (input #2)");
-  add("mxCreateSparse", args(S(1), S(1), S(-1), S(2)), "mxCreateSparse", "Invalid negative input (input #3)");
-  add("mxCreateSparse", args(S(1), S(1), S(1), S(2)), "mxCreateSparse", "Invalid complexity (input #4)");
-  add("mxCreateSparse", args(S(1), S(1), S(5e9), S(0)), "mxCreateSparse", "Invalid out-of-range input (input #3)");
+  add("mxCreateSparse", args(S(-1), S(1), S(-1), S(0)), "mxCreateSparse",
+      "Invalid negative input (input #1)");
+  add("mxCreateSparse", args(S(1), S(-2), S(-1), S(0)), "mxCreateSparse",
+      "Invalid negative input (input #2)");
+  add("mxCreateSparse", args(S(1), S(1), S(-1), S(2)), "mxCreateSparse",
+      "Invalid negative input (input #3)");
+  add("mxCreateSparse", args(S(1), S(1), S(1), S(2)), "mxCreateSparse",
+      "Invalid complexity (input #4)");
+  add("mxCreateSparse", args(S(1), S(1), S(5e9), S(0)), "mxCreateSparse",
+      "Invalid out-of-range input (input #3)");
   add("mxGetClassID", args(null()), "mxGetClassID", "Invalid NULL input");
   add("mxGetData", args(null()), "mxGetData", "Invalid NULL input");
   add("mxGetDimensions", args(null()), "mxGetDimensions", "Invalid NULL input (input #1)");
   // mxGetField: A, index, name
   add("mxGetField", args(null(), S(-1), null()), "mxGetField", "Invalid NULL input (input #1)");
-  add("mxGetField", args(S(1), S(-1), null()), "mxGetField", "Invalid non-structure array input (input #1)");
-  add("mxGetField", args(oneField(), S(-1), null()), "mxGetField", "Invalid negative input (input #2)");
-  add("mxGetField", args(oneField(), S(1), null()), "mxGetField", "Invalid out_of_range input (input #2)");
+  add("mxGetField", args(S(1), S(-1), null()), "mxGetField",
+      "Invalid non-structure array input (input #1)");
+  add("mxGetField", args(oneField(), S(-1), null()), "mxGetField",
+      "Invalid negative input (input #2)");
+  add("mxGetField", args(oneField(), S(1), null()), "mxGetField",
+      "Invalid out_of_range input (input #2)");
   add("mxGetField", args(oneField(), S(0), null()), "mxGetField", "Invalid NULL input (input #3)");
-  add("mxGetField", args(oneField(), S(0), string("Mode")), "mxGetField", "No such field in input array (input #1)");
-  add("mxGetFieldByNumber", args(null(), S(-1), S(-1)), "mxGetFieldByNumber", "Invalid NULL input (input #1)");
-  add("mxGetFieldByNumber", args(S(1), S(-1), S(-1)), "mxGetFieldByNumber", "Invalid non-structure array input (input #1)");
-  add("mxGetFieldByNumber", args(oneField(), S(-1), S(-1)), "mxGetFieldByNumber", "Invalid negative input (input #2)");
-  add("mxGetFieldByNumber", args(oneField(), S(1), S(-1)), "mxGetFieldByNumber", "Invalid out-of-range input (input #2)");
-  add("mxGetFieldByNumber", args(oneField(), S(0), S(-1)), "mxGetFieldByNumber", "Invalid negative input (input #3)");
-  add("mxGetFieldByNumber", args(oneField(), S(0), S(1)), "mxGetFieldByNumber", "Invalid out-of-range input (input #3)");
-  add("mxGetFieldNameByNumber", args(null(), S(-1)), "mxGetFieldNameByNumber", "Invalid NULL input (input #1)");
-  add("mxGetFieldNameByNumber", args(S(1), S(-1)), "mxGetFieldNameByNumber", "Invalid non-structure array input (input #1)");
-  add("mxGetFieldNameByNumber", args(oneField(), S(-1)), "mxGetFieldNameByNumber", "Invalid negative input (input #2)");
-  add("mxGetFieldNumber", args(null(), null()), "mxGetFieldNumber", "Invalid NULL input (input #1)");
-  add("mxGetFieldNumber", args(S(1), null()), "mxGetFieldNumber", "Invalid non-structure array input (input #1)");
-  add("mxGetFieldNumber", args(oneField(), null()), "mxGetFieldNumber", "Invalid NULL input (input #2)");
+  add("mxGetField", args(oneField(), S(0), string("Mode")), "mxGetField",
+      "No such field in input array (input #1)");
+  add("mxGetFieldByNumber", args(null(), S(-1), S(-1)), "mxGetFieldByNumber",
+      "Invalid NULL input (input #1)");
+  add("mxGetFieldByNumber", args(S(1), S(-1), S(-1)), "mxGetFieldByNumber",
+      "Invalid non-structure array input (input #1)");
+  add("mxGetFieldByNumber", args(oneField(), S(-1), S(-1)), "mxGetFieldByNumber",
+      "Invalid negative input (input #2)");
+  add("mxGetFieldByNumber", args(oneField(), S(1), S(-1)), "mxGetFieldByNumber",
+      "Invalid out-of-range input (input #2)");
+  add("mxGetFieldByNumber", args(oneField(), S(0), S(-1)), "mxGetFieldByNumber",
+      "Invalid negative input (input #3)");
+  add("mxGetFieldByNumber", args(oneField(), S(0), S(1)), "mxGetFieldByNumber",
+      "Invalid out-of-range input (input #3)");
+  add("mxGetFieldNameByNumber", args(null(), S(-1)), "mxGetFieldNameByNumber",
+      "Invalid NULL input (input #1)");
+  add("mxGetFieldNameByNumber", args(S(1), S(-1)), "mxGetFieldNameByNumber",
+      "Invalid non-structure array input (input #1)");
+  add("mxGetFieldNameByNumber", args(oneField(), S(-1)), "mxGetFieldNameByNumber",
+      "Invalid negative input (input #2)");
+  add("mxGetFieldNumber", args(null(), null()), "mxGetFieldNumber",
+      "Invalid NULL input (input #1)");
+  add("mxGetFieldNumber", args(S(1), null()), "mxGetFieldNumber",
+      "Invalid non-structure array input (input #1)");
+  add("mxGetFieldNumber", args(oneField(), null()), "mxGetFieldNumber",
+      "Invalid NULL input (input #2)");
   add("mxGetImagData", args(null()), "mxGetImagData", "Invalid NULL input (input #1)");
   add("mxGetImagData", args(oneField()), "mxGetImagData", "invalid array input (input #1)");
   for (const char *call : {"mxGetIr", "mxGetJc"}) {
@@ -115,9 +154,11 @@ TEST(CheckedWrappers, EveryCheckReportsItsProblemInOrder) {
   add("mxGetNumberOfFields", args(null()), "mxGetNumberOfFields", "Invalid NULL input (input #1)");
   add("mxGetNumberOfFields", args(S(1)), "mxGetNumberOfFields", "Invalid non-structure input");
   add("mxGetPi", args(null()), "mxGetPi", "Invalid NULL input (input #1)");
-  add("mxGetPi", args(numeric(mxSINGLE_CLASS, 1, 1, {1})), "mxGetPi", "input array is not a double (input #1)");
+  add("mxGetPi", args(numeric(mxSINGLE_CLASS, 1, 1, {1})), "mxGetPi",
+      "input array is not a double (input #1)");
   add("mxGetPr", args(null()), "mxGetPr", "Invalid NULL input");
-  add("mxGetPr", args(numeric(mxINT32_CLASS, 1, 1, {1})), "mxGetPr", "input array is not a double (input #1)");
+  add("mxGetPr", args(numeric(mxINT32_CLASS, 1, 1, {1})), "mxGetPr",
+      "input array is not a double (input #1)");
   add("mxGetScalar", args(null()), "mxGetScalar", "Invalid NULL input");
 
   for (const IllegalCase &c : cases) {
@@ -136,8 +177,13 @@ TEST(CheckedWrappers, ValidCallsForwardTheHostsResult) {
   ArrayPtr sp = sparse(3, 2, {0, 1, 1}, {2}, {5.0});
   ArrayPtr cx = complexDense(1, 2, {1, 2}, {3, 4});
   ArrayPtr st = structure(fields("a", scalar(1), "mode", string("F")));
-  struct Case { std::string command; std::vector<const mxArray *> args; double expected; };
-  ArrayPtr one = scalar(1), zero = scalar(0), three = scalar(3), four = scalar(4), name = string("mode");
+  struct Case {
+    std::string command;
+    std::vector<const mxArray *> args;
+    double expected;
+  };
+  ArrayPtr one = scalar(1), zero = scalar(0), three = scalar(3), four = scalar(4),
+           name = string("mode");
   const std::vector<Case> cases = {
       {"mxGetM", {sp.get()}, 3},
       {"mxGetN", {sp.get()}, 2},
@@ -206,7 +252,8 @@ TEST(CheckedWrappers, LongMessagesAreCutToTheBuffer) {
   EXPECT_EQ(r.errorText.substr(0, 16 + 300), "Illegal call to " + call);
   ArrayPtr shortCall = string("mxFoo"), shortProblem = string("bad");
   r = probe("reportIllegalCall", {shortCall.get(), shortProblem.get()});
-  EXPECT_EQ(r.errorText, "Illegal call to mxFoo on line 7 of \"tests/unit/fixtures/long.cpp\": bad");
+  EXPECT_EQ(r.errorText,
+            "Illegal call to mxFoo on line 7 of \"tests/unit/fixtures/long.cpp\": bad");
 }
 
 TEST(MexUtil, AssertAndFailTexts) {
@@ -216,11 +263,13 @@ TEST(MexUtil, AssertAndFailTexts) {
   r = probe("assert", {small.get()});
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.errorId, "");
-  EXPECT_TRUE(std::regex_match(r.errorText, std::regex("!! Assert 'n\\(1\\) > 2' failed on line [0-9]+ in file "
-                                                       "'tests/unit/fixtures/mex_util_probe.cpp'\n")))
+  EXPECT_TRUE(std::regex_match(r.errorText,
+                               std::regex("!! Assert 'n\\(1\\) > 2' failed on line [0-9]+ in file "
+                                          "'tests/unit/fixtures/mex_util_probe.cpp'\n")))
       << r.errorText;
   r = probe("fail", {});
-  EXPECT_TRUE(std::regex_match(r.errorText, std::regex("line [0-9]+ in file 'tests/unit/fixtures/mex_util_probe.cpp'\n")))
+  EXPECT_TRUE(std::regex_match(
+      r.errorText, std::regex("line [0-9]+ in file 'tests/unit/fixtures/mex_util_probe.cpp'\n")))
       << r.errorText;
 }
 
@@ -252,9 +301,11 @@ TEST(OptionHelpers, Int32Views) {
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(mxGetNumberOfElements(r.out(0)), 0u);
 
-  for (const ArrayPtr &bad : args(numeric(mxSINGLE_CLASS, 1, 1, {1}), sparse(2, 2, {0, 1, 1}, {0}, {1.0}))) {
+  for (const ArrayPtr &bad :
+       args(numeric(mxSINGLE_CLASS, 1, 1, {1}), sparse(2, 2, {0, 1, 1}, {0}, {1.0}))) {
     r = probe("toInt32Array", {bad.get()}, 2);
-    EXPECT_TRUE(std::regex_match(r.errorText, std::regex("line [0-9]+ in file 'include/mex_util/options.cpp'\n")))
+    EXPECT_TRUE(std::regex_match(
+        r.errorText, std::regex("line [0-9]+ in file 'include/mex_util/options.cpp'\n")))
         << r.errorText;
   }
 
@@ -270,7 +321,8 @@ TEST(OptionHelpers, FieldsAndStrings) {
   elements.push_back(args(string("upper"), string("F"), scalar(1)));
   elements.push_back(args(null(), string("IC"), null()));
   ArrayPtr st = structArray(1, 2, {"Mode", "mode", "F"}, std::move(elements));
-  EXPECT_EQ(values(probe("getFieldNames", {st.get()}).out(0)), values(string("Mode,mode,F,").get()));
+  EXPECT_EQ(values(probe("getFieldNames", {st.get()}).out(0)),
+            values(string("Mode,mode,F,").get()));
   ArrayPtr lower = string("mode"), upper = string("MODE"), f = string("F");
   EXPECT_EQ(values(probe("isField", {st.get(), lower.get()}).out(0)), std::vector<double>{1});
   EXPECT_EQ(values(probe("isField", {st.get(), upper.get()}).out(0)), std::vector<double>{0});
@@ -280,17 +332,21 @@ TEST(OptionHelpers, FieldsAndStrings) {
   ASSERT_TRUE(r.ok) << r.errorText;
   EXPECT_EQ(values(r.out(0)), values(string("IC").get()));
   // An empty slot gives null, a missing field fails the assertion.
-  EXPECT_EQ(values(probe("getStructField", {st.get(), one.get(), f.get()}).out(0)), std::vector<double>{0});
+  EXPECT_EQ(values(probe("getStructField", {st.get(), one.get(), f.get()}).out(0)),
+            std::vector<double>{0});
   r = probe("getStructField", {st.get(), zero.get(), upper.get()});
-  EXPECT_TRUE(std::regex_match(r.errorText, std::regex("!! Assert 'isField\\(A,fname\\)' failed on line [0-9]+ in file "
-                                                       "'include/mex_util/options.cpp'\n")))
+  EXPECT_TRUE(std::regex_match(
+      r.errorText, std::regex("!! Assert 'isField\\(A,fname\\)' failed on line [0-9]+ in file "
+                              "'include/mex_util/options.cpp'\n")))
       << r.errorText;
   r = probe("getStringField", {st.get(), zero.get(), f.get()});
-  EXPECT_TRUE(std::regex_match(r.errorText, std::regex("!! Assert 'mxGetClassID\\(A\\)==mxCHAR_CLASS' failed on line "
-                                                       "[0-9]+ in file 'include/mex_util/options.cpp'\n")))
+  EXPECT_TRUE(std::regex_match(
+      r.errorText, std::regex("!! Assert 'mxGetClassID\\(A\\)==mxCHAR_CLASS' failed on line "
+                              "[0-9]+ in file 'include/mex_util/options.cpp'\n")))
       << r.errorText;
   r = probe("getStringField", {st.get(), one.get(), f.get()});
-  EXPECT_TRUE(std::regex_match(r.errorText, std::regex("Illegal call to mxGetClassID on line [0-9]+ of "
-                                                       "\"include/mex_util/options.cpp\": Invalid NULL input")))
+  EXPECT_TRUE(std::regex_match(r.errorText,
+                               std::regex("Illegal call to mxGetClassID on line [0-9]+ of "
+                                          "\"include/mex_util/options.cpp\": Invalid NULL input")))
       << r.errorText;
 }

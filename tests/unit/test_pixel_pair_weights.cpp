@@ -93,7 +93,8 @@ TEST(PixelPairWeightsF, RandomPatternMatchesDirectFormula) {
         const long long i = w.ir[k];
         EXPECT_EQ(i, p.rows[k]);
         double s = 0;
-        for (int f = 0; f < d; ++f) s += (F[i + f * n] - F[j + f * n]) * (F[i + f * n] - F[j + f * n]);
+        for (int f = 0; f < d; ++f)
+          s += (F[i + f * n] - F[j + f * n]) * (F[i + f * n] - F[j + f * n]);
         EXPECT_DOUBLE_EQ(w.pr[k], std::exp(-s));
       }
     }
@@ -152,17 +153,20 @@ TEST(PixelPairWeights, Errors) {
     std::string id, text;  // text is a regular expression
   };
   const std::string gateway = "affinity/pixel_pair_weights.cpp";
-  const std::string modeLine = std::to_string(lineOf(gateway, "mxGetFieldChecked(prhs[2], 0, \"mode\")"));
+  const std::string modeLine =
+      std::to_string(lineOf(gateway, "mxGetFieldChecked(prhs[2], 0, \"mode\")"));
   auto illegal = [](const std::string &call, const std::string &line, const std::string &file,
                     const std::string &problem) {
-    return "Illegal call to " + call + " on line " + line + " of \"" + file + "\": " +
-           std::regex_replace(problem, std::regex(R"([()#])"), R"(\$&)");
+    return "Illegal call to " + call + " on line " + line + " of \"" + file +
+           "\": " + std::regex_replace(problem, std::regex(R"([()#])"), R"(\$&)");
   };
   auto I = [](std::vector<double> v) { return int32Column(v); };
   auto opts = [&](const char *mode) { return structure(fields("mode", string(mode), "F", F())); };
   std::vector<Case> cases;
-  auto add = [&](std::string name, ArrayPtr r, ArrayPtr s, ArrayPtr o, std::string id, std::string text) {
-    cases.push_back({std::move(name), std::move(r), std::move(s), std::move(o), std::move(id), std::move(text)});
+  auto add = [&](std::string name, ArrayPtr r, ArrayPtr s, ArrayPtr o, std::string id,
+                 std::string text) {
+    cases.push_back({std::move(name), std::move(r), std::move(s), std::move(o), std::move(id),
+                     std::move(text)});
   };
   add("lower-case mode", I({0}), I({0, 1}), opts("f"), "", "wrong input");
   add("unknown mode", I({0}), I({0, 1}), opts("Fx"), "", "wrong input");
@@ -178,25 +182,33 @@ TEST(PixelPairWeights, Errors) {
   add("null rowIndices", nullptr, I({0, 1}), opts("F"), "",
       illegal("mxGetData", "[0-9]+", gateway, "Invalid NULL input"));
   add("empty columnStarts", I({0}), I({}), opts("F"), "",
-      illegal("mxCreateSparse", "[0-9]+", "affinity/Affinity.cpp", "Invalid negative input (input #1)"));
+      illegal("mxCreateSparse", "[0-9]+", "affinity/Affinity.cpp",
+              "Invalid negative input (input #1)"));
   add("no F field", I({0}), I({0, 1}), structure(fields("mode", string("F"))), "",
-      illegal("mxGetField", "[0-9]+", "affinity/Affinity_F.cpp", "No such field in input array (input #1)"));
-  add("single F", I({0}), I({0, 1}), structure(fields("mode", string("F"), "F", numeric(mxSINGLE_CLASS, 1, 1, {1}))), "",
-      illegal("mxGetPr", "[0-9]+", "affinity/Affinity_F.cpp", "input array is not a double (input #1)"));
-  add("sparse F", I({0}), I({0, 1}), structure(fields("mode", string("F"), "F", sparse(1, 1, {0, 1}, {0}, {1.0}))),
+      illegal("mxGetField", "[0-9]+", "affinity/Affinity_F.cpp",
+              "No such field in input array (input #1)"));
+  add("single F", I({0}), I({0, 1}),
+      structure(fields("mode", string("F"), "F", numeric(mxSINGLE_CLASS, 1, 1, {1}))), "",
+      illegal("mxGetPr", "[0-9]+", "affinity/Affinity_F.cpp",
+              "input array is not a double (input #1)"));
+  add("sparse F", I({0}), I({0, 1}),
+      structure(fields("mode", string("F"), "F", sparse(1, 1, {0, 1}, {0}, {1.0}))),
       "pixel_pair_weights:sparseFeatures", ".*full double matrix.*");
-  add("double pattern", column({0}), I({0, 1}), opts("F"), "pixel_pair_weights:patternClass", "Input 1 .*int32 or uint32.*");
-  add("int16 starts", I({0}), numeric(mxINT16_CLASS, 2, 1, {0, 1}), opts("F"), "pixel_pair_weights:patternClass",
-      "Input 2 .*");
-  add("row beyond n-1", I({0, 2}), I({0, 2}), opts("F"), "pixel_pair_weights:rowIndex", ".*2 in column 0 .*0 to 0.*");
+  add("double pattern", column({0}), I({0, 1}), opts("F"), "pixel_pair_weights:patternClass",
+      "Input 1 .*int32 or uint32.*");
+  add("int16 starts", I({0}), numeric(mxINT16_CLASS, 2, 1, {0, 1}), opts("F"),
+      "pixel_pair_weights:patternClass", "Input 2 .*");
+  add("row beyond n-1", I({0, 2}), I({0, 2}), opts("F"), "pixel_pair_weights:rowIndex",
+      ".*2 in column 0 .*0 to 0.*");
   add("negative row", I({-1}), I({0, 1}), opts("F"), "pixel_pair_weights:rowIndex", ".*-1 .*");
-  add("uint32 row of 2^31", numeric(mxUINT32_CLASS, 1, 1, {2147483648.0}), numeric(mxUINT32_CLASS, 2, 1, {0, 1}),
-      opts("F"), "pixel_pair_weights:rowIndex", ".*");
-  add("negative first start", I({0}), I({-1, 1}), opts("F"), "pixel_pair_weights:columnStarts", ".*first element is -1.*");
+  add("uint32 row of 2^31", numeric(mxUINT32_CLASS, 1, 1, {2147483648.0}),
+      numeric(mxUINT32_CLASS, 2, 1, {0, 1}), opts("F"), "pixel_pair_weights:rowIndex", ".*");
+  add("negative first start", I({0}), I({-1, 1}), opts("F"), "pixel_pair_weights:columnStarts",
+      ".*first element is -1.*");
   add("decreasing starts", I({0, 1, 1}), I({0, 2, 1}), opts("F"), "pixel_pair_weights:columnStarts",
       ".*non-decreasing.*");
-  add("starts past rowIndices", I({0, 1}), I({0, 1, 3}), opts("F"), "pixel_pair_weights:columnStarts",
-      ".*ends at 3.*only 2 elements.*");
+  add("starts past rowIndices", I({0, 1}), I({0, 1, 3}), opts("F"),
+      "pixel_pair_weights:columnStarts", ".*ends at 3.*only 2 elements.*");
   add("rows not ascending", I({1, 0, 1}), I({0, 2, 3}), opts("F"), "pixel_pair_weights:rowOrder",
       ".*column 0.*0 follows 1.*");
   add("repeated row", I({0, 0, 1}), I({0, 2, 3}), opts("F"), "pixel_pair_weights:rowOrder", ".*");
