@@ -48,15 +48,18 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
   const auto nr = static_cast<std::int32_t>(rows);
   const auto nc = static_cast<std::int32_t>(cols);
   const std::int64_t pixels = static_cast<std::int64_t>(nr) * nc;
-  const std::int64_t entries = pixgraph::latticeEntryCount(nr, nc, fourConnected);
-  if (pixels >= static_cast<std::int64_t>(kMaxCount) ||
-      entries > static_cast<std::int64_t>(kMaxCount)) {
+  if (pixels >= static_cast<std::int64_t>(kMaxCount)) {
     mexErrMsgIdAndTxt("lattice_adjacency:tooLarge",
-                      "The %d-connected lattice of a %d x %d image has %lld pixels and %lld "
-                      "entries; 32-bit counts allow at most 2147483646 pixels and 2147483647 "
-                      "entries.",
-                      fourConnected ? 4 : 8, nr, nc, static_cast<long long>(pixels),
-                      static_cast<long long>(entries));
+                      "A %d x %d image has %lld pixels; 32-bit counts allow at most 2147483646.",
+                      nr, nc, static_cast<long long>(pixels));
+  }
+  // Below 2^31 pixels the entry count, at most 8 per pixel, cannot overflow.
+  const std::int64_t entries = pixgraph::latticeEntryCount(nr, nc, fourConnected);
+  if (entries > static_cast<std::int64_t>(kMaxCount)) {
+    mexErrMsgIdAndTxt("lattice_adjacency:tooLarge",
+                      "The %d-connected lattice of a %d x %d image has %lld entries; 32-bit "
+                      "counts allow at most 2147483647.",
+                      fourConnected ? 4 : 8, nr, nc, static_cast<long long>(entries));
   }
 
   mxArray *W = mxCreateSparseChecked(pixels, pixels, entries, mxREAL);

@@ -149,6 +149,9 @@ TEST(LatticeAdjacency, InputsOutsideTheContract) {
       {"infinite columns", args(scalar(3), scalar(INFINITY)), "lattice_adjacency:size"},
       {"3e9 rows", args(scalar(3e9), scalar(1)), "lattice_adjacency:size"},
       {"P over 2^31", args(scalar(50000), scalar(50000)), "lattice_adjacency:tooLarge"},
+      // The entry count of this image would overflow 64 bits.
+      {"largest sizes", args(scalar(2147483647), scalar(2147483647), scalar(8)),
+       "lattice_adjacency:tooLarge"},
       {"4-connected count over 2^31", args(scalar(30000), scalar(30000)),
        "lattice_adjacency:tooLarge"},
       {"8-connected count over 2^31", args(scalar(20000), scalar(20000), scalar(8)),
