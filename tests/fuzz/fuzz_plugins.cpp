@@ -1,0 +1,873 @@
+// libFuzzer target that loads one plug-in through the own host and calls its
+// gateway with argument lists decoded from the fuzzer's bytes: any argument
+// and output count, class, shape, sparse and complex input and options
+// structure. Every call must end with outputs or a host error, use the host
+// correctly and leave nothing behind; anything else stops the run.
+//
+// The plug-in is named by --plugin=<name> or PIXGRAPH_FUZZ_PLUGIN=<name> (a
+// name is looked up as <plug-in dir>/<name>.so, anything with a '/' is taken
+// as a path). Further switches, all environment variables set to 1:
+//   PIXGRAPH_FUZZ_PRINT               print every decoded call and its outcome
+//                                     (run the binary on a crash file to see it)
+//   PIXGRAPH_FUZZ_STRICT_OUTPUTS      also stop on outputs left unassigned (the
+//                                     host then raises its own error, which is
+//                                     sound, so by default it is accepted)
+//   PIXGRAPH_FUZZ_ALLOW_INPUT_WRITES  for plug-ins that work in place on inputs
+//   PIXGRAPH_FUZZ_NO_POISON           do not poison the unused storage of inputs,
+//                                     for a plug-in that hands a sparse input back
+//                                     as an output (the host's copy of it reads
+//                                     the whole storage)
+//
+// The byte layout is read by tests/fuzz/make_corpus.py too, which writes the
+// seed inputs: a change to the decoding below needs the same change there.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <sanitizer/asan_interface.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "mexhost.h"
+
+namespace {
+
+// ---- configuration ----
+
+struct Config {
+  std::unique_ptr<mexhost::Plugin> plugin;
+  std::string name;
+  bool print = false;
+  bool allowUnassigned = false;
+  bool allowInputWrites = false;
+  bool poison = true;
+};
+Config config;
+
+bool envFlag(const char *name) {
+  const char *v = std::getenv(name);
+  return v && *v && std::strcmp(v, "0") != 0;
+}
+
+// ---- decoding ----
+
+// Any array the decoder makes stays this small, and so does a whole call, so
+// an input can never be slow or large by itself: what is slow or large must
+// come from what the plug-in does with it.
+constexpr std::size_t kMaxArrayElements = 4096;
+constexpr std::size_t kMaxCallElements = 65536;
+constexpr int kMaxStructDepth = 2;
+
+const char *const kFieldNames[] = {"mode", "F",   "emag",     "ephase", "isPhase",
+                                   "hist", "map", "location", "mode2"};
+const char *const kWords[] = {
+    "F",    "IC", "hist", "multiscale", "multiscale_option", "multiscale_hist", "", "f",
+    "mode", "4",  "8",    "F "};
+
+// Values at the edges of what sizes, indices and 32-bit counts allow, and
+// those that break arithmetic; the fuzzer reaches everything else by mutation.
+// 2^31 - 2 and the sizes between 64 and there are left out on purpose: they
+// are accepted sizes, and what a plug-in does with them (a loop over 2^31
+// rows, a window walk over 65536 pixels) takes minutes under the sanitizers
+// without being wrong.
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+const double kConstants[] = {0,
+                             1,
+                             -1,
+                             2,
+                             3,
+                             4,
+                             0.5,
+                             -0.5,
+                             1.5,
+                             8,
+                             kNaN,
+                             kInf,
+                             -kInf,
+                             -0.0,
+                             2147483648.0,
+                             -2147483648.0,
+                             2147483647.0,
+                             -2147483649.0,
+                             4294967296.0,
+                             4294967295.0,
+                             9007199254740992.0,
+                             1e308,
+                             kTiny,
+                             1e-300,
+                             0.9999999999999999,
+                             1e10,
+                             16,
+                             32,
+                             64,
+                             5,
+                             6,
+                             7};
+constexpr unsigned kConstantCount = sizeof kConstants / sizeof kConstants[0];
+
+// Random magnitudes between kFoldAbove and the 32-bit edge are folded down,
+// for the same reason: as sizes they would ask for legitimately large
+// results. 2^31 - 1 and everything beyond stays, since that is where sizes
+// must be refused.
+constexpr double kFoldAbove = 64;
+constexpr double kKeepFrom = 2147483647.0;
+
+double fold(double v) {
+  const double a = std::fabs(v);
+  if (std::isfinite(v) && a > kFoldAbove && a < kKeepFrom)
+    return std::copysign(std::fmod(a, kFoldAbove + 1), v);
+  return v;
+}
+
+// Unused parts of input storage (the one element an empty array still owns,
+// the slack of a sparse matrix beyond its last column) hold nothing a real
+// host defines; poisoning them turns a read into an ASan report.
+struct Poisoned {
+  const void *p;
+  std::size_t bytes;
+};
+
+class Inputs {
+ public:
+  ~Inputs() { clear(); }
+
+  void clear() {
+    for (const Poisoned &r : poisoned_) ASAN_UNPOISON_MEMORY_REGION(r.p, r.bytes);
+    poisoned_.clear();
+    arrays_.clear();
+  }
+  const mxArray *keep(mexhost::ArrayPtr a) {
+    arrays_.push_back(std::move(a));
+    return arrays_.back().get();
+  }
+  // Kept until the inputs go, and lifted then, whichever array owns the storage.
+  void poison(const void *p, std::size_t bytes) {
+    if (!config.poison || !p || bytes == 0) return;
+    ASAN_POISON_MEMORY_REGION(p, bytes);
+    poisoned_.push_back({p, bytes});
+  }
+
+ private:
+  std::vector<mexhost::ArrayPtr> arrays_;
+  std::vector<Poisoned> poisoned_;
+};
+
+class Decoder {
+ public:
+  Decoder(FuzzedDataProvider &in, Inputs &keep) : in_(in), inputs_(keep) {}
+
+  // A choice among n, from one byte (two for n above 256); nothing is read
+  // for n = 1, and an exhausted input gives 0, the plainest choice.
+  unsigned pick(unsigned n) { return n <= 1 ? 0 : in_.ConsumeIntegralInRange<unsigned>(0, n - 1); }
+
+  double value() {
+    const unsigned k = pick(kConstantCount + 2);
+    if (k < kConstantCount) return kConstants[k];
+    if (k == kConstantCount) return static_cast<double>(static_cast<int>(pick(64)) - 16);
+    const std::uint64_t bits = in_.ConsumeIntegral<std::uint64_t>();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return fold(v);
+  }
+
+  // Null for a null input and when the host has no memory for the array.
+  mexhost::ArrayPtr array(int depth) {
+    switch (pick(11)) {
+      case 0:
+        return numeric(mxDOUBLE_CLASS);
+      case 1:
+        return numeric(mxSINGLE_CLASS);
+      case 2:
+        return numeric(mxINT32_CLASS);
+      case 3:
+        return numeric(mxUINT32_CLASS);
+      case 4:
+        return numeric(mxINT8_CLASS);
+      case 5:
+        return numeric(mxLOGICAL_CLASS);
+      case 6:
+        return text();
+      case 7:
+        return structure(depth);
+      case 8:
+        return nullptr;
+      case 9:
+        return sparse();
+      default: {
+        static const mxClassID others[] = {mxUINT8_CLASS, mxINT16_CLASS, mxUINT16_CLASS,
+                                           mxINT64_CLASS, mxUINT64_CLASS};
+        return numeric(others[pick(5)]);
+      }
+    }
+  }
+
+ private:
+  static std::size_t elementCount(const std::vector<mwSize> &dims) {
+    std::size_t count = 1;
+    for (mwSize d : dims) count *= static_cast<std::size_t>(d);
+    return count;
+  }
+
+  std::vector<mwSize> shape() {
+    std::vector<mwSize> dims;
+    switch (pick(9)) {
+      case 0:
+        dims = {1, 1};
+        break;
+      case 1:
+        dims = {1, mwSize(pick(17))};
+        break;
+      case 2:
+        dims = {mwSize(pick(17)), 1};
+        break;
+      case 3:
+        dims = {mwSize(pick(9)), mwSize(pick(9))};
+        break;
+      case 4:
+        dims = {0, 0};
+        break;
+      case 5:
+        dims = {1, mwSize(pick(kMaxArrayElements + 1))};
+        break;
+      case 6:
+        dims = {mwSize(pick(kMaxArrayElements + 1)), 1};
+        break;
+      case 7:
+        dims = {mwSize(pick(5)), mwSize(pick(5)), mwSize(pick(5))};
+        break;
+      default:
+        dims = {mwSize(pick(4)), mwSize(pick(4)), mwSize(pick(4)), mwSize(pick(4))};
+        break;
+    }
+    std::size_t count = elementCount(dims);
+    // Past the call's budget, arrays are made empty but decoded as usual.
+    if (count > kMaxCallElements - used_) {
+      dims = {0, 0};
+      count = 0;
+    }
+    used_ += count;
+    return dims;
+  }
+
+  std::vector<double> fill(std::size_t count) {
+    std::vector<double> v(count);
+    switch (pick(4)) {
+      case 0:
+        for (double &x : v) x = value();
+        break;
+      case 1:
+        std::fill(v.begin(), v.end(), value());
+        break;
+      case 2: {
+        const double start = value(), step = value();
+        for (std::size_t k = 0; k < count; ++k) v[k] = fold(start + static_cast<double>(k) * step);
+        break;
+      }
+      default:
+        for (std::size_t k = 0; k < count; ++k) v[k] = static_cast<double>(k);
+        break;
+    }
+    return v;
+  }
+
+  mexhost::ArrayPtr numeric(mxClassID classId) {
+    const bool complex = classId != mxLOGICAL_CLASS && pick(2) == 1;
+    const std::vector<mwSize> dims = shape();
+    const std::size_t count = elementCount(dims);
+    const std::vector<double> re = fill(count);
+    const std::vector<double> im = complex ? fill(count) : std::vector<double>();
+    mexhost::ArrayPtr a(mxCreateNumericArray(static_cast<mwSize>(dims.size()), dims.data(), classId,
+                                             complex ? mxCOMPLEX : mxREAL));
+    if (!a) return nullptr;
+    store(classId, mxGetData(a.get()), re);
+    if (complex) store(classId, mxGetImagData(a.get()), im);
+    if (count == 0) {
+      inputs_.poison(mxGetData(a.get()), mxGetElementSize(a.get()));
+      if (complex) inputs_.poison(mxGetImagData(a.get()), mxGetElementSize(a.get()));
+    }
+    return a;
+  }
+
+  mexhost::ArrayPtr text() {
+    if (pick(2) == 0) {
+      const char *word = kWords[pick(sizeof kWords / sizeof kWords[0])];
+      used_ += std::strlen(word);
+      return mexhost::string(word);
+    }
+    const std::vector<mwSize> dims = shape();
+    const std::size_t count = elementCount(dims);
+    std::vector<char> codes(count);
+    for (char &c : codes) c = static_cast<char>(pick(256));
+    mexhost::ArrayPtr a(
+        mxCreateNumericArray(static_cast<mwSize>(dims.size()), dims.data(), mxCHAR_CLASS, mxREAL));
+    if (!a) return nullptr;
+    if (count > 0) std::memcpy(mxGetData(a.get()), codes.data(), count);
+    if (count == 0) inputs_.poison(mxGetData(a.get()), 1);
+    return a;
+  }
+
+  mexhost::ArrayPtr structure(int depth) {
+    if (depth >= kMaxStructDepth) {
+      return mexhost::ArrayPtr(mxCreateStructMatrix(1, 1, 0, nullptr));
+    }
+    static const mwSize shapes[4][2] = {{1, 1}, {0, 0}, {1, 2}, {2, 1}};
+    const mwSize *dims = shapes[pick(4)];
+    const unsigned fieldCount = pick(7);
+    std::vector<std::string> names;
+    for (unsigned f = 0; f < fieldCount; ++f) {
+      const unsigned k = pick(sizeof kFieldNames / sizeof kFieldNames[0] + 1);
+      std::string name;
+      if (k < sizeof kFieldNames / sizeof kFieldNames[0]) {
+        name = kFieldNames[k];
+      } else {
+        static const char alphabet[] =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+        const unsigned length = pick(8) + 1;
+        for (unsigned c = 0; c < length; ++c) name += alphabet[pick(sizeof alphabet - 1)];
+      }
+      // A host refuses repeated names, so a repeat is dropped.
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    std::vector<const char *> cnames;
+    for (const std::string &n : names) cnames.push_back(n.c_str());
+    mexhost::ArrayPtr s(
+        mxCreateStructMatrix(dims[0], dims[1], static_cast<int>(cnames.size()), cnames.data()));
+    const std::size_t elements = static_cast<std::size_t>(dims[0]) * dims[1];
+    for (std::size_t e = 0; e < elements; ++e) {
+      for (std::size_t f = 0; f < names.size(); ++f) {
+        mexhost::ArrayPtr value;
+        switch (pick(3)) {
+          case 0:
+            value = mexhost::string(kWords[pick(sizeof kWords / sizeof kWords[0])]);
+            break;
+          case 1:
+            value = array(depth + 1);
+            break;
+          default:
+            break;  // the field stays empty in this element
+        }
+        if (s && value) {
+          mxSetFieldByNumber(s.get(), static_cast<mwIndex>(e), static_cast<int>(f), value.get());
+          value.release();
+        }
+      }
+    }
+    return s;
+  }
+
+  // Column by column: no entries, a byte of row choices per eight rows, or
+  // every row; rows are therefore always ascending, as a host's are.
+  mexhost::ArrayPtr sparse() {
+    const mwSize m = mwSize(pick(17)), n = mwSize(pick(17));
+    const bool complex = pick(2) == 1;
+    const mwSize slack = mwSize(pick(4));
+    std::vector<mwIndex> jc(1, 0), ir;
+    for (mwSize j = 0; j < n; ++j) {
+      const unsigned mode = pick(3);
+      unsigned bits = 0;
+      for (mwSize i = 0; i < m; ++i) {
+        if (mode == 1 && i % 8 == 0) bits = pick(256);
+        if (mode == 2 || (mode == 1 && (bits >> (i % 8)) & 1u)) ir.push_back(i);
+      }
+      jc.push_back(static_cast<mwIndex>(ir.size()));
+    }
+    used_ += ir.size();
+    const std::vector<double> re = fill(ir.size());
+    const std::vector<double> im = complex ? fill(ir.size()) : std::vector<double>();
+    const mwSize nnz = static_cast<mwSize>(ir.size());
+    mexhost::ArrayPtr a(mxCreateSparse(m, n, nnz + slack, complex ? mxCOMPLEX : mxREAL));
+    if (!a) return nullptr;
+    std::copy(jc.begin(), jc.end(), mxGetJc(a.get()));
+    std::copy(ir.begin(), ir.end(), mxGetIr(a.get()));
+    std::copy(re.begin(), re.end(), mxGetPr(a.get()));
+    if (complex) std::copy(im.begin(), im.end(), mxGetPi(a.get()));
+    const std::size_t room = static_cast<std::size_t>(mxGetNzmax(a.get())) - ir.size();
+    inputs_.poison(mxGetIr(a.get()) + nnz, room * sizeof(mwIndex));
+    inputs_.poison(mxGetPr(a.get()) + nnz, room * sizeof(double));
+    if (complex) inputs_.poison(mxGetPi(a.get()) + nnz, room * sizeof(double));
+    return a;
+  }
+
+  // As the classes convert in MATLAB: integers round half away from zero and
+  // saturate, NaN becomes 0, single overflows to infinity.
+  template <class T>
+  static T toInteger(double v) {
+    if (std::isnan(v)) return 0;
+    const double r = std::round(v);
+    const double lo = static_cast<double>(std::numeric_limits<T>::min());
+    const double hiExclusive = std::ldexp(1.0, std::numeric_limits<T>::digits);
+    if (r < lo) return std::numeric_limits<T>::min();
+    if (r >= hiExclusive) return std::numeric_limits<T>::max();
+    return static_cast<T>(r);
+  }
+
+  // The 8- and 16-bit classes saturate at sizes in the folded range (65535 x
+  // 127 is a legitimate 8-million-pixel lattice), so their values are folded
+  // after the conversion as well.
+  template <class T>
+  static void storeAs(void *data, const std::vector<double> &v) {
+    T *out = static_cast<T *>(data);
+    const bool narrow = sizeof(T) < 4;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      const T x = toInteger<T>(v[k]);
+      out[k] = narrow ? static_cast<T>(fold(static_cast<double>(x))) : x;
+    }
+  }
+
+  static void store(mxClassID classId, void *data, const std::vector<double> &v) {
+    switch (classId) {
+      case mxDOUBLE_CLASS:
+        std::copy(v.begin(), v.end(), static_cast<double *>(data));
+        break;
+      case mxSINGLE_CLASS: {
+        float *out = static_cast<float *>(data);
+        for (std::size_t k = 0; k < v.size(); ++k) {
+          const double x = v[k];
+          const float inf = std::numeric_limits<float>::infinity();
+          out[k] = std::isfinite(x) && std::fabs(x) > FLT_MAX ? (x < 0 ? -inf : inf)
+                                                              : static_cast<float>(x);
+        }
+        break;
+      }
+      case mxLOGICAL_CLASS: {
+        mxLogical *out = static_cast<mxLogical *>(data);
+        for (std::size_t k = 0; k < v.size(); ++k) out[k] = v[k] != 0;
+        break;
+      }
+      case mxINT8_CLASS:
+        storeAs<std::int8_t>(data, v);
+        break;
+      case mxUINT8_CLASS:
+        storeAs<std::uint8_t>(data, v);
+        break;
+      case mxINT16_CLASS:
+        storeAs<std::int16_t>(data, v);
+        break;
+      case mxUINT16_CLASS:
+        storeAs<std::uint16_t>(data, v);
+        break;
+      case mxINT32_CLASS:
+        storeAs<std::int32_t>(data, v);
+        break;
+      case mxUINT32_CLASS:
+        storeAs<std::uint32_t>(data, v);
+        break;
+      case mxINT64_CLASS:
+        storeAs<std::int64_t>(data, v);
+        break;
+      case mxUINT64_CLASS:
+        storeAs<std::uint64_t>(data, v);
+        break;
+      default:
+        break;
+    }
+  }
+
+  FuzzedDataProvider &in_;
+  Inputs &inputs_;
+  std::size_t used_ = 0;
+};
+
+// ---- describing a call, for reproducers ----
+
+std::string number(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v < 0 ? "-Inf" : "Inf";
+  if (v == 0 && std::signbit(v)) return "-0";
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
+double element(const mxArray *a, const void *data, std::size_t k) {
+  switch (mxGetClassID(a)) {
+    case mxDOUBLE_CLASS:
+      return static_cast<const double *>(data)[k];
+    case mxSINGLE_CLASS:
+      return static_cast<const float *>(data)[k];
+    case mxLOGICAL_CLASS:
+      return static_cast<const mxLogical *>(data)[k];
+    case mxCHAR_CLASS:
+      return static_cast<unsigned char>(static_cast<const mxChar *>(data)[k]);
+    case mxINT8_CLASS:
+      return static_cast<const std::int8_t *>(data)[k];
+    case mxUINT8_CLASS:
+      return static_cast<const std::uint8_t *>(data)[k];
+    case mxINT16_CLASS:
+      return static_cast<const std::int16_t *>(data)[k];
+    case mxUINT16_CLASS:
+      return static_cast<const std::uint16_t *>(data)[k];
+    case mxINT32_CLASS:
+      return static_cast<const std::int32_t *>(data)[k];
+    case mxUINT32_CLASS:
+      return static_cast<const std::uint32_t *>(data)[k];
+    case mxINT64_CLASS:
+      return static_cast<double>(static_cast<const std::int64_t *>(data)[k]);
+    case mxUINT64_CLASS:
+      return static_cast<double>(static_cast<const std::uint64_t *>(data)[k]);
+    default:
+      return 0;
+  }
+}
+
+const char *className(mxClassID id) {
+  switch (id) {
+    case mxDOUBLE_CLASS:
+      return "double";
+    case mxSINGLE_CLASS:
+      return "single";
+    case mxLOGICAL_CLASS:
+      return "logical";
+    case mxCHAR_CLASS:
+      return "char";
+    case mxINT8_CLASS:
+      return "int8";
+    case mxUINT8_CLASS:
+      return "uint8";
+    case mxINT16_CLASS:
+      return "int16";
+    case mxUINT16_CLASS:
+      return "uint16";
+    case mxINT32_CLASS:
+      return "int32";
+    case mxUINT32_CLASS:
+      return "uint32";
+    case mxINT64_CLASS:
+      return "int64";
+    case mxUINT64_CLASS:
+      return "uint64";
+    case mxSTRUCT_CLASS:
+      return "struct";
+    default:
+      return "unknown";
+  }
+}
+
+std::string dimsText(const mxArray *a) {
+  std::string out = "[";
+  const mwSize *dims = mxGetDimensions(a);
+  for (mwSize k = 0; k < mxGetNumberOfDimensions(a); ++k)
+    out += (k ? " " : "") + std::to_string(dims[k]);
+  return out + "]";
+}
+
+// The values of a full array as a MATLAB literal: rows separated by ';' for a
+// matrix, reshape of the column-major list beyond two dimensions.
+std::string literal(const mxArray *a, const void *data) {
+  const std::size_t count = mxGetNumberOfElements(a);
+  if (count == 1) return number(element(a, data, 0));
+  std::string out = "[";
+  if (mxGetNumberOfDimensions(a) == 2) {
+    const std::size_t m = mxGetM(a), n = mxGetN(a);
+    for (std::size_t i = 0; i < m; ++i) {
+      if (i) out += "; ";
+      for (std::size_t j = 0; j < n; ++j)
+        out += (j ? " " : "") + number(element(a, data, i + j * m));
+    }
+    return out + "]";
+  }
+  for (std::size_t k = 0; k < count; ++k) out += (k ? " " : "") + number(element(a, data, k));
+  return "reshape(" + out + "], " + dimsText(a) + ")";
+}
+
+std::string describe(const mxArray *a);
+
+std::string describeStruct(const mxArray *a) {
+  const int fields = mxGetNumberOfFields(a);
+  const std::size_t elements = mxGetNumberOfElements(a);
+  auto fieldValue = [&](std::size_t e, int f) {
+    const mxArray *v = mxGetFieldByNumber(a, static_cast<mwIndex>(e), f);
+    return v ? describe(v) : std::string("[]");
+  };
+  if (elements == 1) {
+    std::string out = "struct(";
+    for (int f = 0; f < fields; ++f)
+      out += std::string(f ? ", " : "") + "'" + mxGetFieldNameByNumber(a, f) + "', " +
+             fieldValue(0, f);
+    return out + ")";
+  }
+  // No MATLAB one-liner builds every shape, so this one is spelled out.
+  std::string out = "<" + dimsText(a) + " struct array, fields {";
+  for (int f = 0; f < fields; ++f)
+    out += std::string(f ? ", " : "") + "'" + mxGetFieldNameByNumber(a, f) + "'";
+  out += "}";
+  for (std::size_t e = 0; e < elements; ++e) {
+    out += "; element " + std::to_string(e + 1) + ": {";
+    for (int f = 0; f < fields; ++f) out += std::string(f ? ", " : "") + fieldValue(e, f);
+    out += "}";
+  }
+  return out + ">";
+}
+
+std::string describeSparse(const mxArray *a) {
+  const std::size_t n = mxGetN(a);
+  const mwIndex *jc = mxGetJc(a);
+  const mwIndex *ir = mxGetIr(a);
+  const double *pr = mxGetPr(a);
+  const double *pi = mxGetPi(a);
+  std::string rows, cols, re, im;
+  for (std::size_t j = 0; j < n; ++j) {
+    for (mwIndex k = jc[j]; k < jc[j + 1]; ++k) {
+      const char *sep = rows.empty() ? "" : " ";
+      rows += sep + std::to_string(ir[k] + 1);
+      cols += sep + std::to_string(j + 1);
+      re += sep + number(pr[k]);
+      if (pi) im += sep + number(pi[k]);
+    }
+  }
+  const std::string values = pi ? "complex([" + re + "], [" + im + "])" : "[" + re + "]";
+  std::string out = "sparse([" + rows + "], [" + cols + "], " + values + ", " +
+                    std::to_string(mxGetM(a)) + ", " + std::to_string(n);
+  if (static_cast<mwIndex>(mxGetNzmax(a)) > jc[n]) out += ", " + std::to_string(mxGetNzmax(a));
+  out += ")";
+  // sparse() would drop them, but a host hands stored zeros over as they are.
+  for (mwIndex k = 0; k < jc[n]; ++k) {
+    if (pr[k] == 0 && (!pi || pi[k] == 0)) return out + " % with its stored zeros kept";
+  }
+  return out;
+}
+
+std::string describeText(const mxArray *a) {
+  const std::size_t count = mxGetNumberOfElements(a);
+  const char *data = static_cast<const char *>(mxGetData(a));
+  bool plain = mxGetNumberOfDimensions(a) == 2 && mxGetM(a) == 1;
+  for (std::size_t k = 0; plain && k < count; ++k) plain = data[k] >= 32 && data[k] < 127;
+  if (plain) {
+    std::string out = "'";
+    for (std::size_t k = 0; k < count; ++k) out += data[k] == '\'' ? "''" : std::string(1, data[k]);
+    return out + "'";
+  }
+  if (count == 0) return "char(zeros(" + dimsText(a) + "))";
+  return "char(" + literal(a, data) + ")";
+}
+
+std::string describe(const mxArray *a) {
+  if (!a) return "<null>";
+  if (mxIsStruct(a)) return describeStruct(a);
+  if (mxIsSparse(a)) return describeSparse(a);
+  if (mxIsChar(a)) return describeText(a);
+  const std::string cls = className(mxGetClassID(a));
+  if (mxGetNumberOfElements(a) == 0) {
+    std::string out = "zeros(" + dimsText(a);
+    if (cls != "double") out += ", '" + cls + "'";
+    out += ")";
+    return mxIsComplex(a) ? "complex(" + out + ", " + out + ")" : out;
+  }
+  auto wrap = [&](const std::string &v) { return cls == "double" ? v : cls + "(" + v + ")"; };
+  if (mxIsComplex(a))
+    return "complex(" + wrap(literal(a, mxGetData(a))) + ", " + wrap(literal(a, mxGetImagData(a))) +
+           ")";
+  return wrap(literal(a, mxGetData(a)));
+}
+
+std::string describeCall(int nlhs, const std::vector<const mxArray *> &inputs, long failAt) {
+  std::string out;
+  if (nlhs > 0) {
+    out = "[";
+    for (int k = 0; k < nlhs; ++k) out += (k ? ", o" : "o") + std::to_string(k + 1);
+    out += "] = ";
+  }
+  out += config.name + "(";
+  for (std::size_t k = 0; k < inputs.size(); ++k) out += (k ? ", " : "") + describe(inputs[k]);
+  out += ")";
+  if (failAt >= 0) out += "   % with allocation " + std::to_string(failAt) + " of the call failing";
+  return out;
+}
+
+// ---- checks ----
+
+// A byte image of an input as the plug-in may see it, to tell whether the
+// call wrote through it. Poisoned storage is never part of it.
+void snapshot(const mxArray *a, std::string &out) {
+  auto put = [&out](const void *p, std::size_t bytes) {
+    out.append(static_cast<const char *>(p), bytes);
+  };
+  if (!a) {
+    out += 'N';
+    return;
+  }
+  const mxClassID id = mxGetClassID(a);
+  put(&id, sizeof id);
+  const mwSize ndim = mxGetNumberOfDimensions(a);
+  put(mxGetDimensions(a), static_cast<std::size_t>(ndim) * sizeof(mwSize));
+  if (mxIsStruct(a)) {
+    const int fields = mxGetNumberOfFields(a);
+    for (int f = 0; f < fields; ++f) out += std::string(mxGetFieldNameByNumber(a, f)) + '\0';
+    for (std::size_t e = 0; e < mxGetNumberOfElements(a); ++e)
+      for (int f = 0; f < fields; ++f)
+        snapshot(mxGetFieldByNumber(a, static_cast<mwIndex>(e), f), out);
+    return;
+  }
+  if (mxIsSparse(a)) {
+    const std::size_t n = mxGetN(a);
+    const mwIndex *jc = mxGetJc(a);
+    put(jc, (n + 1) * sizeof(mwIndex));
+    const std::size_t used = static_cast<std::size_t>(
+        std::clamp<mwIndex>(jc[n], 0, static_cast<mwIndex>(mxGetNzmax(a))));
+    put(mxGetIr(a), used * sizeof(mwIndex));
+    put(mxGetPr(a), used * sizeof(double));
+    if (mxGetPi(a)) put(mxGetPi(a), used * sizeof(double));
+    return;
+  }
+  const std::size_t bytes = mxGetNumberOfElements(a) * mxGetElementSize(a);
+  put(mxGetData(a), bytes);
+  if (mxGetImagData(a)) put(mxGetImagData(a), bytes);
+}
+
+// Identifiers the own host gives to a plug-in that used it in a way a real
+// host would answer with a crash or corrupted memory.
+bool isHostMisuse(const std::string &id) {
+  static const char *const ids[] = {
+      "mexhost:cycle",        "mexhost:duplicateField", "mexhost:indexOutOfRange",
+      "mexhost:invalidArray", "mexhost:invalidClass",   "mexhost:invalidComplexity",
+      "mexhost:invalidField", "mexhost:invalidSize",    "mexhost:notOwned",
+      "mexhost:notStruct",    "mexhost:nullArgument",   "mexhost:badOutput"};
+  for (const char *known : ids)
+    if (id == known) return true;
+  return false;
+}
+
+std::string withoutUnassigned(const std::string &problems) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < problems.size()) {
+    std::size_t end = problems.find('\n', start);
+    if (end == std::string::npos) end = problems.size();
+    const std::string line = problems.substr(start, end - start);
+    if (line.find(": not assigned") == std::string::npos) out += line + "\n";
+    start = end + 1;
+  }
+  return out;
+}
+
+[[noreturn]] void fail(const std::string &what, const std::string &call) {
+  std::fprintf(stderr, "\n==pixgraph fuzz== %s\n==pixgraph fuzz== call: %s\n", what.c_str(),
+               call.c_str());
+  std::fflush(stderr);
+  __builtin_trap();
+}
+
+std::string resultText(const mexhost::CallResult &r) {
+  if (r.ok) {
+    std::string out = "ok";
+    for (std::size_t k = 0; k < r.outputs.size(); ++k) {
+      const mxArray *o = r.out(k);
+      out += "; output " + std::to_string(k + 1) + ": ";
+      out += o ? std::string(className(mxGetClassID(o))) + (mxIsSparse(o) ? " sparse " : " ") +
+                     dimsText(o)
+               : "unset";
+    }
+    return out;
+  }
+  return "error " + (r.errorId.empty() ? std::string("(no identifier)") : r.errorId) + ": " +
+         r.errorText;
+}
+
+}  // namespace
+
+// __asan_default_options: a single allocation beyond 256 MB returns null, as
+// on a machine without the memory, so plug-ins and host take their
+// out-of-memory paths instead of the run dying on a legitimately large
+// request. ASAN_OPTIONS still overrides this.
+extern "C" const char *__asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=256:detect_leaks=1";
+}
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  const char *name = std::getenv("PIXGRAPH_FUZZ_PLUGIN");
+  const std::string flag = "--plugin=";
+  for (int k = 1; k < *argc; ++k) {
+    if (std::strncmp((*argv)[k], flag.c_str(), flag.size()) == 0) name = (*argv)[k] + flag.size();
+  }
+  if (!name || !*name) {
+    std::fprintf(stderr,
+                 "fuzz_plugins: name the plug-in with --plugin=<name> or "
+                 "PIXGRAPH_FUZZ_PLUGIN=<name> (a file in %s, or a path)\n",
+                 PIXGRAPH_PLUGIN_DIR);
+    std::exit(2);
+  }
+  std::string path = name;
+  if (path.find('/') == std::string::npos)
+    path = std::string(PIXGRAPH_PLUGIN_DIR) + "/" + path + ".so";
+  config.name = path.substr(path.find_last_of('/') + 1);
+  if (config.name.size() > 3 && config.name.compare(config.name.size() - 3, 3, ".so") == 0)
+    config.name.resize(config.name.size() - 3);
+  try {
+    config.plugin = std::make_unique<mexhost::Plugin>(path);
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "fuzz_plugins: cannot load %s: %s\n", path.c_str(), e.what());
+    std::exit(2);
+  }
+  config.print = envFlag("PIXGRAPH_FUZZ_PRINT");
+  config.allowUnassigned = !envFlag("PIXGRAPH_FUZZ_STRICT_OUTPUTS");
+  config.allowInputWrites = envFlag("PIXGRAPH_FUZZ_ALLOW_INPUT_WRITES");
+  config.poison = !envFlag("PIXGRAPH_FUZZ_NO_POISON");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  const long arraysBefore = mexhost::liveArrays();
+  const long blocksBefore = mexhost::liveBlocks();
+  std::string call;
+  {
+    FuzzedDataProvider in(data, size);
+    Inputs keep;
+    Decoder decode(in, keep);
+
+    const int nlhs = static_cast<int>(decode.pick(4));
+    const unsigned nrhs = decode.pick(7);
+    std::vector<const mxArray *> inputs;
+    for (unsigned k = 0; k < nrhs; ++k) inputs.push_back(keep.keep(decode.array(0)));
+    mexhost::CallOptions options;
+    if (decode.pick(4) != 0) options.failAt = static_cast<long>(decode.pick(64));
+
+    std::vector<std::string> before(inputs.size());
+    for (std::size_t k = 0; k < inputs.size(); ++k) snapshot(inputs[k], before[k]);
+
+    if (config.print) {
+      call = describeCall(nlhs, inputs, options.failAt);
+      std::fprintf(stderr, "call:   %s\n", call.c_str());
+    }
+    const mexhost::CallResult r = config.plugin->call(nlhs, inputs, options);
+    if (config.print) std::fprintf(stderr, "result: %s\n", resultText(r).c_str());
+
+    auto stop = [&](const std::string &what) {
+      fail(what, call.empty() ? describeCall(nlhs, inputs, options.failAt) : call);
+    };
+    if (r.exceptionEscaped) stop(r.errorText);
+    if (r.badFrees > 0) {
+      stop(std::to_string(r.badFrees) +
+           " bad free(s): mxFree or mxDestroyArray of memory the call does not own");
+    }
+    const std::string problems =
+        config.allowUnassigned ? withoutUnassigned(r.outputProblems) : r.outputProblems;
+    if (!problems.empty()) stop("output problems: " + problems);
+    if (!r.ok && isHostMisuse(r.errorId)) stop("host misuse: " + r.errorId + ": " + r.errorText);
+    if (!config.allowInputWrites) {
+      for (std::size_t k = 0; k < inputs.size(); ++k) {
+        std::string after;
+        snapshot(inputs[k], after);
+        if (after != before[k]) stop("the call changed input " + std::to_string(k + 1));
+      }
+    }
+  }
+  // Inputs and outputs are gone now, so whatever is still alive was lost by
+  // the host's own bookkeeping.
+  if (mexhost::liveArrays() != arraysBefore || mexhost::liveBlocks() != blocksBefore) {
+    fail("the host still holds " + std::to_string(mexhost::liveArrays() - arraysBefore) +
+             " array(s) and " + std::to_string(mexhost::liveBlocks() - blocksBefore) +
+             " block(s) after the call",
+         call.empty() ? "(run with PIXGRAPH_FUZZ_PRINT=1 to see it)" : call);
+  }
+  return 0;
+}

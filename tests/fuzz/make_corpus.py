@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of tests/fuzz/corpus/<plug-in>/: a few small, valid
+calls of each plug-in, encoded in the byte layout that fuzz_plugins.cpp
+decodes. Run it again whenever that decoding changes; check a seed with
+  PIXGRAPH_FUZZ_PRINT=1 build/fuzz/fuzz_plugins --plugin=<name> <seed file>
+"""
+
+import math
+import os
+import struct
+import sys
+
+# Mirrors of the decoder's tables, in the same order.
+CONSTANTS = [0, 1, -1, 2, 3, 4, 0.5, -0.5, 1.5, 8, math.nan, math.inf, -math.inf, -0.0,
+             2147483648.0, -2147483648.0, 2147483647.0, -2147483649.0, 4294967296.0,
+             4294967295.0, 9007199254740992.0, 1e308, 5e-324, 1e-300, 0.9999999999999999, 1e10,
+             16, 32, 64, 5, 6, 7]
+FIELD_NAMES = ["mode", "F", "emag", "ephase", "isPhase", "hist", "map", "location", "mode2"]
+WORDS = ["F", "IC", "hist", "multiscale", "multiscale_option", "multiscale_hist", "", "f",
+         "mode", "4", "8", "F "]
+CLASSES = {"double": 0, "single": 1, "int32": 2, "uint32": 3, "int8": 4, "logical": 5}
+
+
+class Encoder:
+    """Records the decoder's choices in the order it makes them. The decoder
+    reads every choice from the end of the input, so the file is the record
+    reversed."""
+
+    def __init__(self):
+        self.choices = []
+
+    def pick(self, n, v):
+        assert 0 <= v < n
+        if n <= 1:
+            return
+        width = 1 if n - 1 < 256 else 2
+        self.choices += list(v.to_bytes(width, "big"))
+
+    def u64(self, bits):
+        self.choices += list(bits.to_bytes(8, "big"))
+
+    def data(self):
+        return bytes(reversed(self.choices))
+
+    # ---- values and arrays ----
+
+    def value(self, v):
+        for k, c in enumerate(CONSTANTS):
+            if (math.isnan(v) and math.isnan(c)) or (v == c and math.copysign(1, v) ==
+                                                      math.copysign(1, c)):
+                self.pick(len(CONSTANTS) + 2, k)
+                return
+        if v == int(v) and -16 <= v < 48:
+            self.pick(len(CONSTANTS) + 2, len(CONSTANTS))
+            self.pick(64, int(v) + 16)
+            return
+        # Raw bits pass unchanged only where the decoder does not fold them.
+        assert abs(v) <= 64 or abs(v) >= 2147483647.0, v
+        self.pick(len(CONSTANTS) + 2, len(CONSTANTS) + 1)
+        self.u64(struct.unpack("<Q", struct.pack("<d", v))[0])
+
+    def shape(self, dims):
+        if dims == [1, 1]:
+            self.pick(9, 0)
+        elif len(dims) == 2 and dims[0] == 1 and dims[1] <= 16:
+            self.pick(9, 1)
+            self.pick(17, dims[1])
+        elif len(dims) == 2 and dims[1] == 1 and dims[0] <= 16:
+            self.pick(9, 2)
+            self.pick(17, dims[0])
+        elif len(dims) == 2 and max(dims) <= 8:
+            self.pick(9, 3)
+            self.pick(9, dims[0])
+            self.pick(9, dims[1])
+        else:
+            raise ValueError("shape not needed by the seeds: %r" % dims)
+
+    def fill(self, values):
+        self.pick(4, 0)
+        for v in values:
+            self.value(v)
+
+    def numeric(self, cls, dims, values):
+        self.pick(11, CLASSES[cls])
+        if cls != "logical":
+            self.pick(2, 0)  # real
+        self.shape(dims)
+        self.fill(values)
+
+    def word(self, text):
+        self.pick(11, 6)
+        self.pick(2, 0)
+        self.pick(len(WORDS), WORDS.index(text))
+
+    def structure(self, fields):
+        """A 1 x 1 structure; fields are (name, ("word", text) or a function
+        that encodes an array)."""
+        self.pick(11, 7)
+        self.pick(4, 0)
+        self.pick(7, len(fields))
+        for name, _ in fields:
+            self.pick(len(FIELD_NAMES) + 1, FIELD_NAMES.index(name))
+        for _, value in fields:
+            if isinstance(value, tuple):
+                self.pick(3, 0)
+                self.pick(len(WORDS), WORDS.index(value[1]))
+            else:
+                self.pick(3, 1)
+                value(self)
+
+
+def call(nlhs, inputs, fail_at=None):
+    """The input of one call; fail_at makes that allocation of the call fail."""
+    e = Encoder()
+    e.pick(4, nlhs)
+    e.pick(7, len(inputs))
+    for encode in inputs:
+        encode(e)
+    if fail_at is None:
+        e.pick(4, 0)
+    else:
+        e.pick(4, 1)
+        e.pick(64, fail_at)
+    return e.data()
+
+
+def num(cls, dims, values):
+    return lambda e: e.numeric(cls, dims, values)
+
+
+def scalar(v):
+    return num("double", [1, 1], [v])
+
+
+def row(values):
+    return num("double", [1, len(values)], values)
+
+
+def col(cls, values):
+    return num(cls, [len(values), 1], values)
+
+
+SEEDS = {
+    "pixel_pair_weights": {
+        "readme_example": call(1, [col("int32", [0, 1, 1]), col("int32", [0, 2, 3]),
+                                   lambda e: e.structure([("mode", ("word", "F")),
+                                                          ("F", col("double", [0, 2]))])]),
+        "three_nodes_uint32": call(1, [col("uint32", [0, 1, 2, 1, 2, 2]),
+                                       col("uint32", [0, 3, 5, 6]),
+                                       lambda e: e.structure([
+                                           ("F", num("double", [3, 2], [0, 1, 2, 0.5, -1, 3])),
+                                           ("mode", ("word", "F"))])]),
+        "no_nodes": call(1, [num("int32", [0, 0], []), col("int32", [0]),
+                             lambda e: e.structure([("mode", ("word", "F")),
+                                                    ("F", num("double", [0, 0], []))])]),
+    },
+    "window_pair_map": {
+        "whole_windows": call(2, [row([3, 4]), scalar(1)]),
+        "sampled": call(2, [row([5, 5]), row([1, 2]), scalar(0.5)]),
+        "rows_only": call(1, [scalar(4), scalar(0)]),
+    },
+    "lattice_adjacency": {
+        "four_connected": call(1, [scalar(3), scalar(4)]),
+        "eight_connected": call(1, [scalar(2), scalar(3), scalar(8)]),
+        "single_pixel": call(1, [scalar(1), scalar(1), scalar(4)]),
+    },
+    "tile_labels": {
+        "grid": call(1, [scalar(6), scalar(8), scalar(2), scalar(3)]),
+        "rounded_tiles": call(1, [scalar(5), scalar(5), scalar(2), scalar(2)]),
+        "no_tiles": call(1, [scalar(4), scalar(4), scalar(0), scalar(1)]),
+    },
+}
+
+
+def main():
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+    for plugin, seeds in SEEDS.items():
+        directory = os.path.join(root, plugin)
+        os.makedirs(directory, exist_ok=True)
+        for name, data in seeds.items():
+            with open(os.path.join(directory, name), "wb") as f:
+                f.write(data)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
