@@ -489,37 +489,6 @@ std::string number(double v) {
   return text;
 }
 
-double element(const mxArray *a, const void *data, std::size_t k) {
-  switch (mxGetClassID(a)) {
-    case mxDOUBLE_CLASS:
-      return static_cast<const double *>(data)[k];
-    case mxSINGLE_CLASS:
-      return static_cast<const float *>(data)[k];
-    case mxLOGICAL_CLASS:
-      return static_cast<const mxLogical *>(data)[k];
-    case mxCHAR_CLASS:
-      return static_cast<unsigned char>(static_cast<const mxChar *>(data)[k]);
-    case mxINT8_CLASS:
-      return static_cast<const std::int8_t *>(data)[k];
-    case mxUINT8_CLASS:
-      return static_cast<const std::uint8_t *>(data)[k];
-    case mxINT16_CLASS:
-      return static_cast<const std::int16_t *>(data)[k];
-    case mxUINT16_CLASS:
-      return static_cast<const std::uint16_t *>(data)[k];
-    case mxINT32_CLASS:
-      return static_cast<const std::int32_t *>(data)[k];
-    case mxUINT32_CLASS:
-      return static_cast<const std::uint32_t *>(data)[k];
-    case mxINT64_CLASS:
-      return static_cast<double>(static_cast<const std::int64_t *>(data)[k]);
-    case mxUINT64_CLASS:
-      return static_cast<double>(static_cast<const std::uint64_t *>(data)[k]);
-    default:
-      return 0;
-  }
-}
-
 const char *className(mxClassID id) {
   switch (id) {
     case mxDOUBLE_CLASS:
@@ -563,20 +532,19 @@ std::string dimsText(const mxArray *a) {
 
 // The values of a full array as a MATLAB literal: rows separated by ';' for a
 // matrix, reshape of the column-major list beyond two dimensions.
-std::string literal(const mxArray *a, const void *data) {
-  const std::size_t count = mxGetNumberOfElements(a);
-  if (count == 1) return number(element(a, data, 0));
+std::string literal(const mxArray *a, const std::vector<double> &v) {
+  const std::size_t count = v.size();
+  if (count == 1) return number(v[0]);
   std::string out = "[";
   if (mxGetNumberOfDimensions(a) == 2) {
     const std::size_t m = mxGetM(a), n = mxGetN(a);
     for (std::size_t i = 0; i < m; ++i) {
       if (i) out += "; ";
-      for (std::size_t j = 0; j < n; ++j)
-        out += (j ? " " : "") + number(element(a, data, i + j * m));
+      for (std::size_t j = 0; j < n; ++j) out += (j ? " " : "") + number(v[i + j * m]);
     }
     return out + "]";
   }
-  for (std::size_t k = 0; k < count; ++k) out += (k ? " " : "") + number(element(a, data, k));
+  for (std::size_t k = 0; k < count; ++k) out += (k ? " " : "") + number(v[k]);
   return "reshape(" + out + "], " + dimsText(a) + ")";
 }
 
@@ -648,7 +616,7 @@ std::string describeText(const mxArray *a) {
     return out + "'";
   }
   if (count == 0) return "char(zeros(" + dimsText(a) + "))";
-  return "char(" + literal(a, data) + ")";
+  return "char(" + literal(a, mexhost::values(a)) + ")";
 }
 
 std::string describe(const mxArray *a) {
@@ -665,9 +633,9 @@ std::string describe(const mxArray *a) {
   }
   auto wrap = [&](const std::string &v) { return cls == "double" ? v : cls + "(" + v + ")"; };
   if (mxIsComplex(a))
-    return "complex(" + wrap(literal(a, mxGetData(a))) + ", " + wrap(literal(a, mxGetImagData(a))) +
-           ")";
-  return wrap(literal(a, mxGetData(a)));
+    return "complex(" + wrap(literal(a, mexhost::values(a))) + ", " +
+           wrap(literal(a, mexhost::imagValues(a))) + ")";
+  return wrap(literal(a, mexhost::values(a)));
 }
 
 std::string describeCall(int nlhs, const std::vector<const mxArray *> &inputs, long failAt) {
