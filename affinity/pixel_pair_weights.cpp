@@ -2,11 +2,11 @@
 // columnStarts, options). Reads the pattern, picks the mode named by
 // options.mode, lets the mode object fill the pattern and hands back W.
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
-#include <string>
 
 #include "affinity/Affinity.h"
 #include "affinity/Affinity_F.h"
@@ -35,9 +35,8 @@ const ModeEntry modes[] = {
 };
 
 ModeFactory findMode(const char *text) {
-  const std::string mode(text);
   for (const ModeEntry &entry : modes)
-    if (mode == entry.name) return entry.make;
+    if (std::strcmp(text, entry.name) == 0) return entry.make;
   return nullptr;
 }
 
@@ -53,8 +52,9 @@ void run(int nrhs, mxArray *plhs[], const mxArray *prhs[]) {
                       "columnStarts has more than 2^31-1 elements; node counts are 32-bit.");
   const int n = static_cast<int>(startCount) - 1;
 
-  const char *modeText = mxArrayToStringChecked(mxGetFieldChecked(prhs[2], 0, "mode"));
-  const ModeFactory make = findMode(modeText);
+  HostText modeText(mxArrayToStringChecked(mxGetFieldChecked(prhs[2], 0, "mode")));
+  const ModeFactory make = findMode(modeText.get());
+  modeText.release();
   if (make == nullptr) mexErrMsgTxtChecked("wrong input");
 
   if (n >= 0) checkPattern(prhs[0], prhs[1], n);

@@ -67,4 +67,24 @@ double mxGetScalarChecked(const mxArray *A, MEXUTIL_CALL_SITE);
 bool mxIsComplexChecked(const mxArray *A, MEXUTIL_CALL_SITE);
 bool mxIsSparseChecked(const mxArray *A, MEXUTIL_CALL_SITE);
 
+// Owns a buffer that the host handed out (mxArrayToString) and frees it with
+// mxFree when it goes out of scope, also when a host error unwinds the call:
+// Octave does not reclaim such buffers when a call ends. Call release() to
+// free it earlier, before raising an error of the plug-in's own.
+class HostText {
+ public:
+  explicit HostText(char *text) : text_(text) {}
+  ~HostText() { release(); }
+  HostText(const HostText &) = delete;
+  HostText &operator=(const HostText &) = delete;
+  const char *get() const { return text_; }
+  void release() {
+    if (text_ != nullptr) mxFree(text_);
+    text_ = nullptr;
+  }
+
+ private:
+  char *text_;
+};
+
 #endif

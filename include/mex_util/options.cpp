@@ -96,8 +96,8 @@ void getString(const mxArray *A, std::string &out) {
   // The condition is reported as the host call it checks.
   mexUtilAssertAt(mxGetClassIDChecked(A) == mxCHAR_CLASS, "mxGetClassID(A)==mxCHAR_CLASS", __FILE__,
                   __LINE__);
-  const char *text = mxArrayToStringChecked(A);
-  out = text;
+  const HostText text(mxArrayToStringChecked(A));
+  out = text.get();
 }
 
 void getStringField(const mxArray *A, int index, const std::string &fname, std::string &out) {

@@ -26,7 +26,8 @@ std::vector<std::string> getFieldNames(const mxArray *A);
 bool isField(const mxArray *A, const std::string &fname);
 // The field's array in element index, or null when that slot holds none.
 mxArray *getStructField(const mxArray *A, int index, const std::string &fname);
-// Replaces out with the text of the character array A.
+// Replaces out with the text of the character array A; the host's buffer is
+// freed before it returns.
 void getString(const mxArray *A, std::string &out);
 void getStringField(const mxArray *A, int index, const std::string &fname, std::string &out);
 

@@ -331,6 +331,7 @@ TEST(OptionHelpers, FieldsAndStrings) {
   CallResult r = probe("getStringField", {st.get(), one.get(), lower.get()});
   ASSERT_TRUE(r.ok) << r.errorText;
   EXPECT_EQ(values(r.out(0)), values(string("IC").get()));
+  EXPECT_EQ(r.leftBlocks, 0);  // the host's text is freed
   // An empty slot gives null, a missing field fails the assertion.
   EXPECT_EQ(values(probe("getStructField", {st.get(), one.get(), f.get()}).out(0)),
             std::vector<double>{0});

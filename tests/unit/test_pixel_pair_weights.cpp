@@ -137,7 +137,7 @@ TEST(PixelPairWeightsF, OutputIsSetWithoutOutputsAndNothingIsLeft) {
     ASSERT_TRUE(r.ok);
     ASSERT_NE(r.out(0), nullptr);
     EXPECT_EQ(r.leftArrays, 0);
-    EXPECT_EQ(r.leftBlocks, 1);  // the mode text, left to the host by design
+    EXPECT_EQ(r.leftBlocks, 0);  // the mode text is freed, as Octave needs
     EXPECT_EQ(r.badFrees, 0);
   }
   EXPECT_EQ(liveArrays(), arrays);
@@ -221,6 +221,7 @@ TEST(PixelPairWeights, Errors) {
     EXPECT_EQ(r.errorId, c.id);
     EXPECT_TRUE(std::regex_match(r.errorText, std::regex(c.text))) << r.errorText;
     EXPECT_EQ(r.badFrees, 0);
+    EXPECT_EQ(r.leftBlocks, 0);  // the mode text is freed on the error exits too
   }
 
   CallResult r = plugin("pixel_pair_weights").call(1, {rows.get(), starts.get()});
