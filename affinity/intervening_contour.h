@@ -1,0 +1,105 @@
+// The segment walk of the intervening-contour cue: from one pixel to another
+// along the nearest pixels of the straight line, the strongest edge crossed,
+// seen as a change of phase label between neighbouring samples. Host-free, so
+// it can be tested and benchmarked alone.
+#ifndef PIXGRAPH_AFFINITY_INTERVENING_CONTOUR_H
+#define PIXGRAPH_AFFINITY_INTERVENING_CONTOUR_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "affinity/affinity_helpers.h"
+
+// Folds the crossing between pixels prev and cur into best, over every plane.
+// A NaN label is unordered with everything, so it never marks a change. The
+// choice is made on the bits rather than by a branch: on a textured image a
+// change of label is as likely as not, and compilers turn a plain select into
+// a branch that then mispredicts at every other sample.
+inline double strongestCrossing(double best, int prev, int cur, const double *magnitude,
+                                const double *phase, std::ptrdiff_t planeSize, int planes) {
+  for (int p = 0; p < planes; ++p, magnitude += planeSize, phase += planeSize) {
+    const double a = phase[cur], b = phase[prev];
+    const double crossed = maxOf(best, magnitude[prev] + magnitude[cur]);
+    // All ones when the labels differ, else zero.
+    const std::uint64_t take = 0 - static_cast<std::uint64_t>((a < b) | (b < a));
+    std::uint64_t bestBits, crossedBits;
+    std::memcpy(&bestBits, &best, sizeof best);
+    std::memcpy(&crossedBits, &crossed, sizeof crossed);
+    bestBits = (crossedBits & take) | (bestBits & ~take);
+    std::memcpy(&best, &bestBits, sizeof best);
+  }
+  return best;
+}
+
+// Inlined into the fill loops of the modes whatever the compiler's size
+// estimate: the walk is the whole of their inner loop.
+#if defined(__GNUC__)
+#define PIXGRAPH_ALWAYS_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define PIXGRAPH_ALWAYS_INLINE __forceinline
+#else
+#define PIXGRAPH_ALWAYS_INLINE inline
+#endif
+
+// Walks one segment; OnePlane fixes planes to 1, the common case, so that
+// the plane loop disappears from the inner loop.
+template <bool OnePlane>
+PIXGRAPH_ALWAYS_INLINE double walkSegment(int colI, int rowI, int colJ, int rowJ,
+                                          const double *magnitude, const double *phase, int rows,
+                                          int cols, int planes) {
+  if (OnePlane) planes = 1;
+  const std::ptrdiff_t planeSize = static_cast<std::ptrdiff_t>(rows) * cols;
+  const int dr = rowI - rowJ, dc = colI - colJ;
+  const int rowSteps = dr < 0 ? -dr : dr, colSteps = dc < 0 ? -dc : dc;
+  double best = 0.0;
+  int prev = colJ * rows + rowJ;
+  if (rowSteps >= colSteps) {
+    if (rowSteps == 0) return 0.0;
+    const double slope = static_cast<double>(dc) / rowSteps;
+    const int rowStep = rowI < rowJ ? -1 : 1;
+    double colF = colJ + 0.5;
+    int row = rowJ;
+    for (int s = 0; s < rowSteps; ++s) {
+      colF = colF + slope;
+      row += rowStep;
+      const int cur = static_cast<int>(colF) * rows + row;
+      best = strongestCrossing(best, prev, cur, magnitude, phase, planeSize, planes);
+      prev = cur;
+    }
+  } else {
+    const double slope = static_cast<double>(dr) / colSteps;
+    const int colStep = colI < colJ ? -1 : 1;
+    double rowF = rowJ + 0.5;
+    int col = colJ;
+    for (int s = 0; s < colSteps; ++s) {
+      rowF = rowF + slope;
+      col += colStep;
+      const int cur = col * rows + static_cast<int>(rowF);
+      best = strongestCrossing(best, prev, cur, magnitude, phase, planeSize, planes);
+      prev = cur;
+    }
+  }
+  return 0.5 * best;
+}
+
+// Half the largest sum of the two magnitudes across a phase change on the
+// walk from pixel J (rowJ, colJ) to pixel I, over every plane of the
+// rows x cols x planes arrays. Both pixels must lie in the image and rows * cols
+// must fit an int; the walk then stays in the box spanned by J and I.
+//
+// The major axis is the longer one, rows on a tie. The minor coordinate
+// starts at J's plus 0.5 and grows by repeated addition of the slope, then is
+// truncated, so each sample is the pixel nearest the line; the same double
+// steps are what make the result reproducible elsewhere.
+PIXGRAPH_ALWAYS_INLINE double interveningContour(int colI, int rowI, int colJ, int rowJ,
+                                                 const double *magnitude, const double *phase,
+                                                 int rows, int cols, int planes, bool isPhase) {
+  // Without phase no pair counts, and the walk has no other effect.
+  if (!isPhase) return 0.0;
+  if (planes == 1)
+    return walkSegment<true>(colI, rowI, colJ, rowJ, magnitude, phase, rows, cols, 1);
+  return walkSegment<false>(colI, rowI, colJ, rowJ, magnitude, phase, rows, cols, planes);
+}
+
+#endif

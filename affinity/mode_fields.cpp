@@ -1,0 +1,64 @@
+// Reading and checking the option groups of mode_fields.h. Every host call of
+// a read passes on the caller's file and line, so a message names the mode.
+#include "affinity/mode_fields.h"
+
+#include "mex_util/options.h"
+
+void ContourFields::readContourOptions(const mxArray *options, const char *file, int line) {
+  emag = getDoubleField(options, "emag", emagArray, file, line);
+  getDims3(emagArray, rows, cols, planes);
+  ephase = getDoubleField(options, "ephase", ephaseArray, file, line);
+  isPhase = getSwitchField(options, "isPhase", file, line);
+}
+
+void ContourFields::checkContourImages(OptionBounds &bounds) const {
+  bounds.full(emagArray, "emag");
+  bounds.full(ephaseArray, "ephase");
+  bounds.planeFits("emag", rows, cols);
+  bounds.sameSize(ephaseArray, "ephase", "emag", rows, cols, planes);
+}
+
+void MultiscaleFields::readFeatures(const mxArray *options, const char *file, int line) {
+  features = getDoubleField(options, "F", featureArray, file, line);
+}
+
+void MultiscaleFields::readLocation(const mxArray *options, int n, HostInt32Buffer &block,
+                                    const char *file, int line) {
+  locationLength =
+      readZeroBasedPrefix(mxGetFieldChecked(options, 0, "location", file, line), n, block);
+  location = block.get();
+}
+
+void MultiscaleFields::checkLocations(OptionBounds &bounds, int n, const char *pixels) const {
+  bounds.oneForEachNode("location", locationLength, n);
+  if (pixels != nullptr) bounds.valuesBelow("location", location, n, planeSize, pixels);
+}
+
+void HistogramFields::readHistogramOptions(const mxArray *options, HostInt32Buffer &block,
+                                           const char *file, int line) {
+  features = getDoubleField(options, "F", featureArray, file, line);
+  binCount = getThirdDim(featureArray);
+  hist = getDoubleField(options, "hist", histArray, file, line);
+  getDims3(histArray, rows, cols, planes);
+  const mxArray *M = mxGetFieldChecked(options, 0, "map", file, line);
+  mapRows = sizeToInt(mxGetMChecked(M, file, line), "map");
+  mapCols = sizeToInt(mxGetNChecked(M, file, line), "map");
+  mapLength = sizeToInt(mxGetNumberOfElementsChecked(M, file, line), "map");
+  readZeroBasedCopy(M, mapLength, block);
+  map = block.get();
+  ephase = getDoubleField(options, "ephase", ephaseArray, file, line);
+  isPhase = getSwitchField(options, "isPhase", file, line);
+}
+
+void HistogramFields::checkHistogramFields(OptionBounds &bounds, int n, int planeSize) const {
+  bounds.full(featureArray, "F");
+  bounds.full(histArray, "hist");
+  bounds.full(ephaseArray, "ephase");
+  bounds.planeFits("hist", rows, cols);
+  bounds.sameSize(ephaseArray, "ephase", "hist", rows, cols, planes);
+  bounds.oneForEachNode("map", static_cast<std::size_t>(mapLength), n);
+  // The end magnitudes come from plane 0: an image without planes has no pixels.
+  const std::int64_t pixels = planes > 0 ? static_cast<std::int64_t>(rows) * cols : 0;
+  bounds.valuesBelow("map", map, n, pixels, "pixel indices of \"hist\"");
+  bounds.holdsPlanes("F", mxGetNumberOfElementsChecked(featureArray), binCount, planeSize);
+}
