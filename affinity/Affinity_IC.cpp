@@ -17,5 +17,8 @@ void Affinity_IC::readOptions() {
   OptionBounds bounds;
   checkContourImages(bounds);
   bounds.nodesArePixels(nodeCount, "emag", rows, cols);
-  if (bounds.failed()) refuse(bounds.id(), bounds.text());
+  if (bounds.failed())
+    refuse(bounds.id(), bounds.text());
+  else
+    classifyMagnitudes();
 }

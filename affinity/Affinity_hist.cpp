@@ -18,5 +18,7 @@ void Affinity_hist::readOptions() {
   if (bounds.failed()) {
     mapBlock.release();
     refuse(bounds.id(), bounds.text());
+  } else {
+    classifyMagnitudes();
   }
 }

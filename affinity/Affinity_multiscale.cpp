@@ -29,5 +29,7 @@ void Affinity_multiscale::readOptions() {
   if (bounds.failed()) {
     locationBlock.release();
     refuse(bounds.id(), bounds.text());
+  } else {
+    classifyMagnitudes();
   }
 }

@@ -29,5 +29,7 @@ void Affinity_multiscale_hist::readOptions() {
     mapBlock.release();
     locationBlock.release();
     refuse(bounds.id(), bounds.text());
+  } else {
+    classifyMagnitudes();
   }
 }

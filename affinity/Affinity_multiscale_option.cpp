@@ -60,5 +60,7 @@ void Affinity_multiscale_option::readOptions() {
   if (bounds.failed()) {
     locationBlock.release();
     refuse(bounds.id(), bounds.text());
+  } else if (contour) {
+    classifyMagnitudes();
   }
 }

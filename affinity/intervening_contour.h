@@ -11,27 +11,6 @@
 
 #include "affinity/affinity_helpers.h"
 
-// Folds the crossing between pixels prev and cur into best, over every plane.
-// A NaN label is unordered with everything, so it never marks a change. The
-// choice is made on the bits rather than by a branch: on a textured image a
-// change of label is as likely as not, and compilers turn a plain select into
-// a branch that then mispredicts at every other sample.
-inline double strongestCrossing(double best, int prev, int cur, const double *magnitude,
-                                const double *phase, std::ptrdiff_t planeSize, int planes) {
-  for (int p = 0; p < planes; ++p, magnitude += planeSize, phase += planeSize) {
-    const double a = phase[cur], b = phase[prev];
-    const double crossed = maxOf(best, magnitude[prev] + magnitude[cur]);
-    // All ones when the labels differ, else zero.
-    const std::uint64_t take = 0 - static_cast<std::uint64_t>((a < b) | (b < a));
-    std::uint64_t bestBits, crossedBits;
-    std::memcpy(&bestBits, &best, sizeof best);
-    std::memcpy(&crossedBits, &crossed, sizeof crossed);
-    bestBits = (crossedBits & take) | (bestBits & ~take);
-    std::memcpy(&best, &bestBits, sizeof best);
-  }
-  return best;
-}
-
 // Inlined into the fill loops of the modes whatever the compiler's size
 // estimate: the walk is the whole of their inner loop.
 #if defined(__GNUC__)
@@ -42,9 +21,70 @@ inline double strongestCrossing(double best, int prev, int cur, const double *ma
 #define PIXGRAPH_ALWAYS_INLINE inline
 #endif
 
+// Two ways of folding the sum at one sample into the running best; both give
+// maxOf(best, sum) where the labels differ and best where they agree. Either
+// chooses on the bits rather than by a branch: on a textured image a change of
+// label is as likely as not, and a branch would mispredict at every other
+// sample.
+//
+// AnyMagnitudes holds for every double, NaN and negative values included.
+struct AnyMagnitudes {
+  static double fold(double best, double sum, bool differ) {
+    const double crossed = maxOf(best, sum);
+    const std::uint64_t take = 0 - static_cast<std::uint64_t>(differ);
+    std::uint64_t bestBits, crossedBits;
+    std::memcpy(&bestBits, &best, sizeof best);
+    std::memcpy(&crossedBits, &crossed, sizeof crossed);
+    bestBits = (crossedBits & take) | (bestBits & ~take);
+    std::memcpy(&best, &bestBits, sizeof best);
+    return best;
+  }
+};
+
+// OrderedMagnitudes holds when every magnitude lies in +0 to +inf (sign bit
+// clear, no NaN: magnitudesAreOrdered). Sums and best then stay there, where
+// doubles are ordered as their bit patterns are, so maxOf is one integer
+// maximum, and an agreeing sample contributes the bits of +0.
+struct OrderedMagnitudes {
+  static double fold(double best, double sum, bool differ) {
+    std::uint64_t bestBits, sumBits;
+    std::memcpy(&bestBits, &best, sizeof best);
+    std::memcpy(&sumBits, &sum, sizeof sum);
+    sumBits &= 0 - static_cast<std::uint64_t>(differ);
+    bestBits = sumBits > bestBits ? sumBits : bestBits;
+    std::memcpy(&best, &bestBits, sizeof best);
+    return best;
+  }
+};
+
+// Whether OrderedMagnitudes holds for these values: each is +0 to +inf.
+inline bool magnitudesAreOrdered(const double *values, std::size_t count) {
+  constexpr std::uint64_t plusInfinity = 0x7FF0000000000000u;
+  bool ordered = true;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &values[k], sizeof bits);
+    ordered &= bits <= plusInfinity;
+  }
+  return ordered;
+}
+
+// Folds the crossing between pixels prev and cur into best, over every plane.
+// A NaN label is unordered with everything, so it never marks a change.
+template <class Fold>
+PIXGRAPH_ALWAYS_INLINE double strongestCrossing(double best, int prev, int cur,
+                                                const double *magnitude, const double *phase,
+                                                std::ptrdiff_t planeSize, int planes) {
+  for (int p = 0; p < planes; ++p, magnitude += planeSize, phase += planeSize) {
+    const double a = phase[cur], b = phase[prev];
+    best = Fold::fold(best, magnitude[prev] + magnitude[cur], (a < b) | (b < a));
+  }
+  return best;
+}
+
 // Walks one segment; OnePlane fixes planes to 1, the common case, so that
 // the plane loop disappears from the inner loop.
-template <bool OnePlane>
+template <class Fold, bool OnePlane>
 PIXGRAPH_ALWAYS_INLINE double walkSegment(int colI, int rowI, int colJ, int rowJ,
                                           const double *magnitude, const double *phase, int rows,
                                           int cols, int planes) {
@@ -64,7 +104,7 @@ PIXGRAPH_ALWAYS_INLINE double walkSegment(int colI, int rowI, int colJ, int rowJ
       colF = colF + slope;
       row += rowStep;
       const int cur = static_cast<int>(colF) * rows + row;
-      best = strongestCrossing(best, prev, cur, magnitude, phase, planeSize, planes);
+      best = strongestCrossing<Fold>(best, prev, cur, magnitude, phase, planeSize, planes);
       prev = cur;
     }
   } else {
@@ -76,7 +116,7 @@ PIXGRAPH_ALWAYS_INLINE double walkSegment(int colI, int rowI, int colJ, int rowJ
       rowF = rowF + slope;
       col += colStep;
       const int cur = col * rows + static_cast<int>(rowF);
-      best = strongestCrossing(best, prev, cur, magnitude, phase, planeSize, planes);
+      best = strongestCrossing<Fold>(best, prev, cur, magnitude, phase, planeSize, planes);
       prev = cur;
     }
   }
@@ -85,21 +125,31 @@ PIXGRAPH_ALWAYS_INLINE double walkSegment(int colI, int rowI, int colJ, int rowJ
 
 // Half the largest sum of the two magnitudes across a phase change on the
 // walk from pixel J (rowJ, colJ) to pixel I, over every plane of the
-// rows x cols x planes arrays. Both pixels must lie in the image and rows * cols
-// must fit an int; the walk then stays in the box spanned by J and I.
+// rows x cols x planes arrays, sums compared as Fold says. Both pixels must
+// lie in the image and rows * cols must fit an int; the walk then stays in
+// the box spanned by J and I.
 //
 // The major axis is the longer one, rows on a tie. The minor coordinate
 // starts at J's plus 0.5 and grows by repeated addition of the slope, then is
 // truncated, so each sample is the pixel nearest the line; the same double
 // steps are what make the result reproducible elsewhere.
-PIXGRAPH_ALWAYS_INLINE double interveningContour(int colI, int rowI, int colJ, int rowJ,
-                                                 const double *magnitude, const double *phase,
-                                                 int rows, int cols, int planes, bool isPhase) {
+template <class Fold>
+PIXGRAPH_ALWAYS_INLINE double contourWalk(int colI, int rowI, int colJ, int rowJ,
+                                          const double *magnitude, const double *phase, int rows,
+                                          int cols, int planes, bool isPhase) {
   // Without phase no pair counts, and the walk has no other effect.
   if (!isPhase) return 0.0;
   if (planes == 1)
-    return walkSegment<true>(colI, rowI, colJ, rowJ, magnitude, phase, rows, cols, 1);
-  return walkSegment<false>(colI, rowI, colJ, rowJ, magnitude, phase, rows, cols, planes);
+    return walkSegment<Fold, true>(colI, rowI, colJ, rowJ, magnitude, phase, rows, cols, 1);
+  return walkSegment<Fold, false>(colI, rowI, colJ, rowJ, magnitude, phase, rows, cols, planes);
+}
+
+// The walk for magnitudes of any value.
+PIXGRAPH_ALWAYS_INLINE double interveningContour(int colI, int rowI, int colJ, int rowJ,
+                                                 const double *magnitude, const double *phase,
+                                                 int rows, int cols, int planes, bool isPhase) {
+  return contourWalk<AnyMagnitudes>(colI, rowI, colJ, rowJ, magnitude, phase, rows, cols, planes,
+                                    isPhase);
 }
 
 #endif

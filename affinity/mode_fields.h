@@ -27,19 +27,29 @@ struct ContourFields {
   bool isPhase = false;
   const mxArray *emagArray = nullptr;
   const mxArray *ephaseArray = nullptr;
+  // Every value of "emag" lies in +0 to +inf, so the walk may compare sums
+  // as integers (OrderedMagnitudes); set once the images passed their checks.
+  bool orderedMagnitudes = false;
 
   // "emag" and its size, "ephase", "isPhase", in this order; messages carry
   // the caller's file and line.
   void readContourOptions(const mxArray *options, MEXUTIL_CALL_SITE);
   // Both images full, of one size, with 32-bit pixel numbers.
   void checkContourImages(OptionBounds &bounds) const;
+  // Sets orderedMagnitudes; only for images that passed checkContourImages.
+  void classifyMagnitudes() {
+    orderedMagnitudes = magnitudesAreOrdered(emag, static_cast<std::size_t>(rows) * cols * planes);
+  }
 
   // exp(-c^2) for the contour c on the walk from pixel b, at column colB and
   // row rowB, to pixel a. The caller splits b, so that a fill loop can do it
   // once per column.
   double contourWeightAt(int a, int colB, int rowB) const {
-    const double c = interveningContour(a / rows, a % rows, colB, rowB, emag, ephase, rows, cols,
-                                        planes, isPhase);
+    const double c = orderedMagnitudes
+                         ? contourWalk<OrderedMagnitudes>(a / rows, a % rows, colB, rowB, emag,
+                                                          ephase, rows, cols, planes, isPhase)
+                         : interveningContour(a / rows, a % rows, colB, rowB, emag, ephase, rows,
+                                              cols, planes, isPhase);
     return std::exp(-c * c);
   }
 };
@@ -85,6 +95,8 @@ struct HistogramFields {
   const mxArray *histArray = nullptr;
   const mxArray *ephaseArray = nullptr;
   int mapLength = 0;
+  // As in ContourFields, for "hist".
+  bool orderedMagnitudes = false;
 
   // The five fields in this order, the 0-based "map" into block (the
   // mode's); messages carry the caller's file and line.
@@ -92,13 +104,20 @@ struct HistogramFields {
   // The images full and of one size, one "map" entry for each node, each a
   // pixel of "hist", and "F" holding binCount planes of planeSize values.
   void checkHistogramFields(OptionBounds &bounds, int n, int planeSize) const;
+  // Sets orderedMagnitudes; only for fields that passed checkHistogramFields.
+  void classifyMagnitudes() {
+    orderedMagnitudes = magnitudesAreOrdered(hist, static_cast<std::size_t>(rows) * cols * planes);
+  }
 
   // The weight of nodes i != j whose histograms lie d2 apart; b = map[j] is at
   // column colB and row rowB, split by the caller as in ContourFields.
   double histogramWeightAt(int i, int b, int colB, int rowB, double d2) const {
     const int a = map[i];
-    const double c = interveningContour(a / rows, a % rows, colB, rowB, hist, ephase, rows, cols,
-                                        planes, isPhase);
+    const double c = orderedMagnitudes
+                         ? contourWalk<OrderedMagnitudes>(a / rows, a % rows, colB, rowB, hist,
+                                                          ephase, rows, cols, planes, isPhase)
+                         : interveningContour(a / rows, a % rows, colB, rowB, hist, ephase, rows,
+                                              cols, planes, isPhase);
     return histogramWeight(d2, c, hist[a], hist[b]);
   }
 };

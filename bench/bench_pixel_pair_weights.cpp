@@ -95,10 +95,11 @@ double peakRise(F &&f) {
 }
 
 // The weights of mode "IC" written without the plug-in: every entry of the
-// pattern walked by interveningContour into a preallocated array. The sizes
-// reach it as run-time values (benchmark::DoNotOptimize at the call), as they
-// reach the plug-in, so it is not specialised on constants the plug-in cannot
-// know.
+// pattern walked into a preallocated array, by interveningContour (Fold
+// AnyMagnitudes) or by the walk the plug-in takes for magnitudes of +0 to +inf
+// (OrderedMagnitudes). Its sizes are read from the arrays at run time, so it
+// is not specialised on constants the plug-in cannot know.
+template <class Fold>
 void bareContourLoop(const std::int32_t *rows, const std::int32_t *starts, int n, int nr, int nc,
                      int planes, bool isPhase, const double *emag, const double *ephase,
                      double *out) {
@@ -107,7 +108,7 @@ void bareContourLoop(const std::int32_t *rows, const std::int32_t *starts, int n
     for (std::int32_t p = starts[j]; p < starts[j + 1]; ++p, ++k) {
       const int i = rows[p];
       const double c =
-          interveningContour(i / nr, i % nr, j / nr, j % nr, emag, ephase, nr, nc, planes, isPhase);
+          contourWalk<Fold>(i / nr, i % nr, j / nr, j % nr, emag, ephase, nr, nc, planes, isPhase);
       out[k] = i == j ? 1.0 : std::exp(-c * c);
     }
 }
@@ -119,8 +120,10 @@ void bareContourLoop(const std::int32_t *rows, const std::int32_t *starts, int n
 // touched, as the plug-in's output is when its fill loop starts, so both pay
 // the first touch of their pages; call_per_bare (bound 1.2) compares the two.
 // call_per_warm_bare compares with the same loop over an array written
-// before, which no fresh output can match. Beside them: the call's peak
-// memory beyond its output, and its host allocations besides the output.
+// before, which no fresh output can match, and call_per_ordered_bare with a
+// fresh-array loop on the plug-in's own walk for these non-negative
+// magnitudes. Beside them: the call's peak memory beyond its output, and its
+// host allocations besides the output.
 void BM_PixelPairWeightsIC321x481Radius10(benchmark::State &state) {
   const int nr = 321, nc = 481;
   mexhost::Plugin windows(std::string(PIXGRAPH_PLUGIN_DIR) + "/window_pair_map.so");
@@ -155,18 +158,19 @@ void BM_PixelPairWeightsIC321x481Radius10(benchmark::State &state) {
     allocations = static_cast<double>(r.allocations);
   });
 
-  // The sizes reach the bare loop as run-time values, as they reach the plug-in.
-  int n = nr * nc, rowCount = nr, colCount = nc, planes = 1;
-  bool isPhase = true;
-  benchmark::DoNotOptimize(n);
-  benchmark::DoNotOptimize(rowCount);
-  benchmark::DoNotOptimize(colCount);
-  benchmark::DoNotOptimize(planes);
-  benchmark::DoNotOptimize(isPhase);
-  auto bareLoop = [&](double *out) {
+  // The sizes reach the bare loop as run-time values read from the arrays, as
+  // they reach the plug-in.
+  const mxArray *emagArray = mxGetField(options.get(), 0, "emag");
+  const int n = static_cast<int>(mxGetNumberOfElements(startArray)) - 1;
+  const int rowCount = static_cast<int>(mxGetM(emagArray));
+  const int colCount = static_cast<int>(mxGetN(emagArray));
+  const int planes = static_cast<int>(mxGetNumberOfElements(emagArray)) / (rowCount * colCount);
+  const bool isPhase = mxGetScalar(mxGetField(options.get(), 0, "isPhase")) != 0;
+  auto bareLoop = [&](double *out, bool ordered) {
     const auto t0 = Clock::now();
-    bareContourLoop(rows, starts, n, rowCount, colCount, planes, isPhase, emag.data(),
-                    ephase.data(), out);
+    (ordered ? &bareContourLoop<OrderedMagnitudes>
+             : &bareContourLoop<AnyMagnitudes>)(rows, starts, n, rowCount, colCount, planes,
+                                                isPhase, emag.data(), ephase.data(), out);
     benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
     return std::chrono::duration<double>(Clock::now() - t0).count();
@@ -175,7 +179,14 @@ void BM_PixelPairWeightsIC321x481Radius10(benchmark::State &state) {
 
   // Each figure is the fastest of the iterations: other work on the machine
   // only ever adds time, so the minimum is the steadiest estimate.
-  double callSeconds = 1e300, bareSeconds = 1e300, warmSeconds = 1e300;
+  double callSeconds = 1e300, bareSeconds = 1e300, warmSeconds = 1e300, orderedSeconds = 1e300;
+  auto freshLoop = [&](bool ordered) {
+    auto *fresh = static_cast<double *>(std::calloc(entries, sizeof(double)));
+    if (fresh == nullptr) std::abort();
+    const double seconds = bareLoop(fresh, ordered);
+    std::free(fresh);
+    return seconds;
+  };
   for (auto _ : state) {
     const auto t0 = Clock::now();
     mexhost::CallResult r = plugin.call(1, inputs);
@@ -183,20 +194,23 @@ void BM_PixelPairWeightsIC321x481Radius10(benchmark::State &state) {
     if (!r.ok) state.SkipWithError(r.errorText.c_str());
     state.PauseTiming();
     r = mexhost::CallResult();
-    auto *fresh = static_cast<double *>(std::calloc(entries, sizeof(double)));
-    if (fresh == nullptr) std::abort();
-    bareSeconds = std::min(bareSeconds, bareLoop(fresh));
-    std::free(fresh);
-    warmSeconds = std::min(warmSeconds, bareLoop(warm.data()));
+    bareSeconds = std::min(bareSeconds, freshLoop(false));
+    orderedSeconds = std::min(orderedSeconds, freshLoop(true));
+    warmSeconds = std::min(warmSeconds, bareLoop(warm.data(), false));
     state.ResumeTiming();
     callSeconds = std::min(callSeconds, std::chrono::duration<double>(t1 - t0).count());
   }
+  // The sum of the bare loop's weights, which shows that it ran in full.
+  double sum = 0;
+  for (double v : warm) sum += v;
+  state.counters["bare_sum"] = sum;
   state.counters["entries"] = static_cast<double>(entries);
   state.counters["call_ms"] = 1e3 * callSeconds;
   state.counters["ns_per_entry"] = 1e9 * callSeconds / static_cast<double>(entries);
   state.counters["bare_ms"] = 1e3 * bareSeconds;
   state.counters["call_per_bare"] = callSeconds / bareSeconds;  // bound: 1.2
   state.counters["call_per_warm_bare"] = callSeconds / warmSeconds;
+  state.counters["call_per_ordered_bare"] = callSeconds / orderedSeconds;
   state.counters["work_allocs"] = allocations - 1;
   if (peak >= 0) state.counters["peak_extra_MiB"] = (peak - outputBytes) / 1048576.0;
 }

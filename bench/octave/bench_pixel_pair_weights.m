@@ -1,6 +1,12 @@
 function bench_pixel_pair_weights ()
 % Mode "F" on the window pattern of a 321 x 481 image, radius 5, 3 features,
-% against the same weights computed with vectorised Octave code.
+% against the same weights computed with vectorised Octave code; mode "IC" on
+% the radius 10 pattern of window_pair_map against the vectorised Octave walk.
+  bench_mode_f ();
+  bench_mode_ic ();
+end
+
+function bench_mode_f ()
   nr = 321; nc = 481; r = 5; d = 3;
   [rows, starts] = window_pattern (nr, nc, r);
   P = nr * nc;
@@ -46,4 +52,75 @@ function [rows, starts] = window_pattern (nr, nc, r)
   counts = sum (inside, 1)';
   rows = uint32 (Q(isfinite (Q)));
   starts = uint32 ([0; cumsum(counts)]);
+end
+
+% Mode "IC" on a random 321 x 481 image, one plane, the phase a random sign per
+% pixel, the radius 10 pattern of window_pair_map (about 33 million entries).
+% The Octave walk (contour_reference, all entries advanced one sample at a
+% time) runs on a random sample of a million entries; both are reported per
+% entry. Octave copies a returned sparse matrix into its own storage, so the
+% floor, an untouched output with the same pattern from a throwaway plug-in
+% built here, is timed in the same run and shown beside the plug-in.
+function bench_mode_ic ()
+  here = fileparts (mfilename ('fullpath'));
+  addpath (fullfile (here, '..', '..', 'tests', 'octave'));   % contour_reference
+  nr = 321; nc = 481; r = 10;
+  [rows, starts] = window_pair_map ([nr nc], r);
+  entries = numel (rows);
+  rand ('seed', 5);
+  emag = rand (nr, nc);
+  ephase = sign (rand (nr, nc) - 0.5);
+  opts = struct ('mode', 'IC', 'emag', emag, 'ephase', ephase, 'isPhase', 1);
+  printf ('pixel_pair_weights "IC": %d x %d image, one plane, radius %d, %d entries\n', ...
+          nr, nc, r, entries);
+
+  floor_dir = tempname ();
+  mkdir (floor_dir);
+  cleanup = onCleanup (@() remove_folder (floor_dir));
+  [status, out] = system (sprintf ('mkoctfile --mex -o %s %s 2>&1', ...
+                                   fullfile (floor_dir, 'untouched_sparse.mex'), ...
+                                   fullfile (here, 'untouched_sparse.cpp')));
+  if (status != 0)
+    error ('could not build the floor plug-in: %s', out);
+  end
+  addpath (floor_dir);
+
+  t = inf; tf = inf;
+  for k = 1:3
+    tic; W = pixel_pair_weights (rows, starts, opts); t = min (t, toc);
+    clear W;
+    tic; S = untouched_sparse (rows, starts); tf = min (tf, toc);
+    clear S;
+  end
+
+  sample = 1e6;
+  pick = sort (randperm (entries, sample))';
+  i = double (rows(pick));
+  j = repelem ((0:numel (starts) - 2)', diff (double (starts)))(pick);
+  tv = inf;
+  for k = 1:2
+    tic;
+    c = contour_reference (i, j, emag, ephase, 1);
+    w = exp (-(c .* c));
+    w(i == j) = 1;
+    tv = min (tv, toc);
+  end
+  W = pixel_pair_weights (rows, starts, opts);
+  v = nonzeros (W);
+  agree = numel (v) == entries && isequal (v(pick), w);
+  clear W v;
+
+  ns = 1e9 * t / entries; nsf = 1e9 * tf / entries; nsv = 1e9 * tv / sample;
+  printf ('  plug-in %.3f s, %.1f ns/entry; floor (untouched output of that pattern) %.3f s, %.1f ns/entry\n', ...
+          t, ns, tf, nsf);
+  printf ('  vectorised Octave walk on %d sampled entries %.3f s, %.0f ns/entry (agrees exactly: %d)\n', ...
+          sample, tv, nsv, agree);
+  printf ('  ratio per entry %.1f; beyond the floor %.1f (plug-in %.1f ns/entry above it); target >= 20\n', ...
+          nsv / ns, nsv / (ns - nsf), ns - nsf);
+end
+
+function remove_folder (d)
+  rmpath (d);
+  confirm_recursive_rmdir (false, 'local');
+  rmdir (d, 's');
 end

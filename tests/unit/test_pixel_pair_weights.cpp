@@ -381,6 +381,18 @@ TEST(PixelPairWeightsIC, ContourValues) {
   EXPECT_EQ(weightWith(strong, distinct, 0), 1.0);
   EXPECT_EQ(weightWith(strong, distinct, std::nan("")), 1.0);
   EXPECT_EQ(weightWith(strong, std::vector<double>(n, std::nan("")), 1), 1.0);
+  // Sums are compared as maxOf(best, sum) = best > sum ? best : sum, starting
+  // from 0, whatever the magnitudes: the pair sums here are, in walk order,
+  // s1 (J, (0,1)), s2 ((0,1), (1,2)) and s3 ((1,2), (1,3)).
+  const double nan = std::nan(""), inf = INFINITY;
+  auto sums = [&](double j0, double m01, double m12, double m13) {
+    return weightWith({j0, 0, m01, 0, 0, m12, 0, m13}, distinct, 1);
+  };
+  EXPECT_EQ(sums(nan, 0, 0.2, -0.1), std::exp(-0.01));  // s1 NaN is passed by s2 = 0.2
+  EXPECT_TRUE(std::isnan(sums(0, 0.1, 0.2, nan)));      // a NaN last stays
+  EXPECT_EQ(sums(-1, -1, -1, -1), 1.0);                 // negative sums never pass 0
+  EXPECT_EQ(sums(0, 0, inf, 0), 0.0);                   // c = inf
+  EXPECT_EQ(sums(0, 0, 0.25, 0.75), std::exp(-0.25));   // the largest of s1..s3
   // A NaN between two equal labels: neither pair counts.
   EXPECT_EQ(weightWith(strong, {0, 0, std::nan(""), 0, 0, 0, 0, 0}, 1), 1.0);
 
