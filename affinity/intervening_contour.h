@@ -83,7 +83,9 @@ PIXGRAPH_ALWAYS_INLINE double strongestCrossing(double best, int prev, int cur,
 }
 
 // Walks one segment; OnePlane fixes planes to 1, the common case, so that
-// the plane loop disappears from the inner loop.
+// the plane loop disappears from the inner loop. Both axes share one loop:
+// along the major axis the pixel number moves by majorStep per sample (1 or
+// rows), and the truncated minor coordinate counts minorStride (rows or 1).
 template <class Fold, bool OnePlane>
 PIXGRAPH_ALWAYS_INLINE double walkSegment(int colI, int rowI, int colJ, int rowJ,
                                           const double *magnitude, const double *phase, int rows,
@@ -92,33 +94,22 @@ PIXGRAPH_ALWAYS_INLINE double walkSegment(int colI, int rowI, int colJ, int rowJ
   const std::ptrdiff_t planeSize = static_cast<std::ptrdiff_t>(rows) * cols;
   const int dr = rowI - rowJ, dc = colI - colJ;
   const int rowSteps = dr < 0 ? -dr : dr, colSteps = dc < 0 ? -dc : dc;
-  double best = 0.0;
+  const bool rowsMajor = rowSteps >= colSteps;
+  const int steps = rowsMajor ? rowSteps : colSteps;
+  if (steps == 0) return 0.0;
+  const double slope = static_cast<double>(rowsMajor ? dc : dr) / steps;
+  double minor = (rowsMajor ? colJ : rowJ) + 0.5;
+  const int minorStride = rowsMajor ? rows : 1;
+  const int majorStep = rowsMajor ? (rowI < rowJ ? -1 : 1) : (colI < colJ ? -rows : rows);
+  int major = rowsMajor ? rowJ : colJ * rows;
   int prev = colJ * rows + rowJ;
-  if (rowSteps >= colSteps) {
-    if (rowSteps == 0) return 0.0;
-    const double slope = static_cast<double>(dc) / rowSteps;
-    const int rowStep = rowI < rowJ ? -1 : 1;
-    double colF = colJ + 0.5;
-    int row = rowJ;
-    for (int s = 0; s < rowSteps; ++s) {
-      colF = colF + slope;
-      row += rowStep;
-      const int cur = static_cast<int>(colF) * rows + row;
-      best = strongestCrossing<Fold>(best, prev, cur, magnitude, phase, planeSize, planes);
-      prev = cur;
-    }
-  } else {
-    const double slope = static_cast<double>(dr) / colSteps;
-    const int colStep = colI < colJ ? -1 : 1;
-    double rowF = rowJ + 0.5;
-    int col = colJ;
-    for (int s = 0; s < colSteps; ++s) {
-      rowF = rowF + slope;
-      col += colStep;
-      const int cur = col * rows + static_cast<int>(rowF);
-      best = strongestCrossing<Fold>(best, prev, cur, magnitude, phase, planeSize, planes);
-      prev = cur;
-    }
+  double best = 0.0;
+  for (int s = 0; s < steps; ++s) {
+    minor = minor + slope;
+    major += majorStep;
+    const int cur = static_cast<int>(minor) * minorStride + major;
+    best = strongestCrossing<Fold>(best, prev, cur, magnitude, phase, planeSize, planes);
+    prev = cur;
   }
   return 0.5 * best;
 }

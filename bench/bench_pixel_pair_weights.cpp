@@ -4,19 +4,18 @@
 // entries), timed against a bare loop that walks every entry into a
 // preallocated array, with the call's work memory beside its output.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "affinity/intervening_contour.h"
+#include "bench/bench_memory.h"
 #include "mexhost.h"
 
 namespace {
@@ -65,34 +64,7 @@ BENCHMARK(BM_PixelPairWeightsF)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 using Clock = std::chrono::steady_clock;
 
-// Resident bytes now ("VmRSS:") or the high-water mark ("VmHWM:").
-double residentBytes(const char *field) {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  double kb = 0;
-  while (status >> key) {
-    if (key == field) {
-      status >> kb;
-      return kb * 1024.0;
-    }
-    status.ignore(1 << 12, '\n');
-  }
-  return 0;
-}
-
-// The rise of the resident high-water mark while f runs (-1 when it cannot
-// be reset); a fixed mmap threshold keeps large blocks out of pages that
-// earlier calls freed but left resident.
-template <class F>
-double peakRise(F &&f) {
-  mallopt(M_MMAP_THRESHOLD, 1 << 16);
-  malloc_trim(0);
-  std::ofstream reset("/proc/self/clear_refs");
-  if (!(reset << "5" << std::flush)) return -1;
-  const double before = residentBytes("VmRSS:");
-  f();
-  return residentBytes("VmHWM:") - before;
-}
+using benchmemory::peakRise;
 
 // The weights of mode "IC" written without the plug-in: every entry of the
 // pattern walked into a preallocated array, by interveningContour (Fold
