@@ -88,12 +88,15 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
   const double mode = firstValue(prhs[7], 7);
 
   // Every index of the sweep is 32-bit: rows cols K 8 must stay below 2^31.
-  const std::int64_t elements = static_cast<std::int64_t>(ctx.rows) * ctx.cols * ctx.K;
-  if (elements * 8 >= (std::int64_t(1) << 31)) {
+  // The pixel count is tested first, so the product with K cannot overflow.
+  constexpr std::int64_t kMaxValues = std::int64_t(1) << 28;
+  const std::int64_t pixels = static_cast<std::int64_t>(ctx.rows) * ctx.cols;
+  const std::int64_t elements = pixels < kMaxValues ? pixels * ctx.K : kMaxValues;
+  if (elements >= kMaxValues) {
     mexErrMsgIdAndTxt("coarse_to_fine_fit:tooLarge",
-                      "A %d x %d image of %d channels has %lld values; 32-bit indices allow "
+                      "A %d x %d image of %d channels has %.0f values; 32-bit indices allow "
                       "fewer than 268435456 (rows cols K 8 below 2^31).",
-                      ctx.rows, ctx.cols, ctx.K, static_cast<long long>(elements));
+                      ctx.rows, ctx.cols, ctx.K, static_cast<double>(pixels) * ctx.K);
   }
   requireLength(prhs[2], 2, elements, "rows cols K");
   requireLength(prhs[3], 3, elements, "rows cols K");
