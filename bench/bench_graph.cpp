@@ -3,66 +3,30 @@
 // against one copy of its outputs and with its peak memory beyond them, and
 // lattice_adjacency on a 2000 x 2000 image.
 //
-// Peak memory is the rise of the process's resident high-water mark (VmHWM,
-// reset through /proc/self/clear_refs) during one call, less the bytes of the
-// two outputs; every page the call touches counts, whoever allocated it. The
-// count of host allocations beside the two outputs is reported as well.
+// Peak memory (bench_memory.h) is the rise of the resident high-water mark
+// during one call, less the bytes of the two outputs. The count of host
+// allocations beside the two outputs is reported as well.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "mexhost.h"
 
 namespace {
 
+using pixgraph_bench::outputBytes;
+using pixgraph_bench::peakRise;
 using Clock = std::chrono::steady_clock;
 
 const mexhost::Plugin &graphPlugin(const std::string &name) {
   static mexhost::Plugin windows(std::string(PIXGRAPH_PLUGIN_DIR) + "/window_pair_map.so");
   static mexhost::Plugin lattice(std::string(PIXGRAPH_PLUGIN_DIR) + "/lattice_adjacency.so");
   return name == "window_pair_map" ? windows : lattice;
-}
-
-// Resident bytes now, or the high-water mark, from /proc/self/status.
-double residentBytes(const char *field) {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  double kb = 0;
-  while (status >> key) {
-    if (key == field) {
-      status >> kb;
-      return kb * 1024.0;
-    }
-    status.ignore(1 << 12, '\n');
-  }
-  return 0;
-}
-
-// Bytes of the high-water mark's rise while f runs; -1 when it cannot be reset.
-// A fixed mmap threshold keeps malloc from serving large blocks out of pages
-// that earlier calls freed but left resident, which the mark would not see.
-template <class F>
-double peakRise(F &&f) {
-  mallopt(M_MMAP_THRESHOLD, 1 << 16);
-  malloc_trim(0);
-  std::ofstream reset("/proc/self/clear_refs");
-  if (!(reset << "5" << std::flush)) return -1;
-  const double before = residentBytes("VmRSS:");
-  f();
-  return residentBytes("VmHWM:") - before;
-}
-
-double outputBytes(const mexhost::CallResult &r) {
-  double bytes = 0;
-  for (const auto &a : r.outputs)
-    if (a) bytes += static_cast<double>(mxGetNumberOfElements(a.get()) * mxGetElementSize(a.get()));
-  return bytes;
 }
 
 // One copy of every output into fresh memory, as a caller duplicating them

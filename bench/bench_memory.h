@@ -1,0 +1,55 @@
+// Memory figures of the benchmarks through the own host: the rise of the
+// process's resident high-water mark (VmHWM, reset through
+// /proc/self/clear_refs) while a call runs, which counts every page the call
+// touches, whoever allocated it, and the bytes of a call's outputs.
+#ifndef PIXGRAPH_BENCH_BENCH_MEMORY_H
+#define PIXGRAPH_BENCH_BENCH_MEMORY_H
+
+#include <malloc.h>
+
+#include <fstream>
+#include <string>
+
+#include "mexhost.h"
+
+namespace pixgraph_bench {
+
+// Resident bytes now, or the high-water mark, from /proc/self/status.
+inline double residentBytes(const char *field) {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  double kb = 0;
+  while (status >> key) {
+    if (key == field) {
+      status >> kb;
+      return kb * 1024.0;
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
+// Bytes of the high-water mark's rise while f runs; -1 when it cannot be reset.
+// A fixed mmap threshold keeps malloc from serving large blocks out of pages
+// that earlier calls freed but left resident, which the mark would not see.
+template <class F>
+double peakRise(F &&f) {
+  mallopt(M_MMAP_THRESHOLD, 1 << 16);
+  malloc_trim(0);
+  std::ofstream reset("/proc/self/clear_refs");
+  if (!(reset << "5" << std::flush)) return -1;
+  const double before = residentBytes("VmRSS:");
+  f();
+  return residentBytes("VmHWM:") - before;
+}
+
+inline double outputBytes(const mexhost::CallResult &r) {
+  double bytes = 0;
+  for (const auto &a : r.outputs)
+    if (a) bytes += static_cast<double>(mxGetNumberOfElements(a.get()) * mxGetElementSize(a.get()));
+  return bytes;
+}
+
+}  // namespace pixgraph_bench
+
+#endif
