@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_memory.h"
+#include "bench/bench_calls.h"
 #include "mexhost.h"
 
 namespace {
@@ -48,29 +48,20 @@ void BM_CoarseToFineFit321x481x8Power3(benchmark::State &state) {
     printed = r.printed;
   });
 
-  double callSeconds = 0, copySeconds = 0;
   std::vector<double> copy(X.size());
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    mexhost::CallResult r = plugin.call(1, inputs);
-    const auto t1 = Clock::now();
-    if (!r.ok) state.SkipWithError(r.errorText.c_str());
-    state.PauseTiming();
-    const auto t2 = Clock::now();
-    std::memcpy(copy.data(), X.data(), X.size() * sizeof(double));
-    benchmark::ClobberMemory();
-    const auto t3 = Clock::now();
-    r = mexhost::CallResult();
-    state.ResumeTiming();
-    callSeconds += std::chrono::duration<double>(t1 - t0).count();
-    copySeconds += std::chrono::duration<double>(t3 - t2).count();
-  }
+  const pixgraph_bench::CallTimes t =
+      pixgraph_bench::timeCalls(state, plugin, 1, inputs, [&](const mexhost::CallResult &) {
+        const auto t0 = Clock::now();
+        std::memcpy(copy.data(), X.data(), X.size() * sizeof(double));
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+      });
   const double n = static_cast<double>(state.iterations());
   state.counters["outputs_MiB"] = outputs / 1048576.0;
   state.counters["work_allocs"] = allocations - 1;
   if (peak >= 0) state.counters["peak_extra_KiB"] = (peak - outputs) / 1024.0;
-  state.counters["copy_ms"] = 1e3 * copySeconds / n;
-  state.counters["time_per_copy"] = callSeconds / copySeconds;
+  state.counters["copy_ms"] = 1e3 * t.floor / n;
+  state.counters["time_per_copy"] = t.call / t.floor;
   state.SetLabel(printed.substr(0, printed.size() - 1));
 }
 BENCHMARK(BM_CoarseToFineFit321x481x8Power3)->Unit(benchmark::kMillisecond)->MinTime(2.0);

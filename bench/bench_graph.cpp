@@ -3,7 +3,7 @@
 // against one copy of its outputs and with its peak memory beyond them, and
 // lattice_adjacency on a 2000 x 2000 image.
 //
-// Peak memory (bench_memory.h) is the rise of the resident high-water mark
+// Peak memory (bench_calls.h) is the rise of the resident high-water mark
 // during one call, less the bytes of the two outputs. The count of host
 // allocations beside the two outputs is reported as well.
 #include <benchmark/benchmark.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_memory.h"
+#include "bench/bench_calls.h"
 #include "mexhost.h"
 
 namespace {
@@ -61,22 +61,14 @@ void BM_WindowPairMap321x481Radius10(benchmark::State &state) {
     allocations = static_cast<double>(r.allocations);
   });
 
-  double callSeconds = 0, copySeconds = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    mexhost::CallResult r = plugin.call(2, inputs);
-    const auto t1 = Clock::now();
-    if (!r.ok) state.SkipWithError(r.errorText.c_str());
-    state.PauseTiming();
-    const auto t2 = Clock::now();
-    const std::vector<void *> copies = copyOutputs(r);
-    const auto t3 = Clock::now();
-    for (void *copy : copies) std::free(copy);
-    r = mexhost::CallResult();
-    state.ResumeTiming();
-    callSeconds += std::chrono::duration<double>(t1 - t0).count();
-    copySeconds += std::chrono::duration<double>(t3 - t2).count();
-  }
+  const pixgraph_bench::CallTimes t =
+      pixgraph_bench::timeCalls(state, plugin, 2, inputs, [](const mexhost::CallResult &r) {
+        const auto t0 = Clock::now();
+        const std::vector<void *> copies = copyOutputs(r);
+        const auto t1 = Clock::now();
+        for (void *copy : copies) std::free(copy);
+        return std::chrono::duration<double>(t1 - t0).count();
+      });
   const double n = static_cast<double>(state.iterations());
   state.counters["entries"] = entries;
   state.counters["outputs_MiB"] = outputs / 1048576.0;
@@ -85,8 +77,8 @@ void BM_WindowPairMap321x481Radius10(benchmark::State &state) {
     state.counters["peak_extra_MiB"] = (peak - outputs) / 1048576.0;
     state.counters["extra_per_output"] = (peak - outputs) / outputs;  // bound: 0.25 unsampled
   }
-  state.counters["copy_ms"] = 1e3 * copySeconds / n;
-  state.counters["time_per_copy"] = callSeconds / copySeconds;  // bound: 1.5 unsampled
+  state.counters["copy_ms"] = 1e3 * t.floor / n;
+  state.counters["time_per_copy"] = t.call / t.floor;  // bound: 1.5 unsampled
 }
 // Rate 100 is the whole window; 50 and 10 sample it.
 BENCHMARK(BM_WindowPairMap321x481Radius10)

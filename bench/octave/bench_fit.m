@@ -40,10 +40,3 @@ end
 function Y = quiet_fit (power, dims, X, A, W, V, K, mode)
   [~, Y] = evalc ('coarse_to_fine_fit (power, dims, X, A, W, V, K, mode)');
 end
-
-function t = best_of (k, f)
-  t = inf;
-  for i = 1:k
-    tic; f (); t = min (t, toc);
-  end
-end
