@@ -2,23 +2,13 @@
 // and findMaximum, which both use for their vertex shortcut.
 #include "fit/projections.h"
 
-#include <cfloat>
 #include <cmath>
+
+#include "fit/shifted_sum.h"
 
 namespace pixgraph {
 
 namespace {
-
-// A single kept coordinate must come out as exactly 1: z + (1 - z) rounded
-// once from a wider type is 1 for every ordinary z, where double alone gives
-// 1 + 4.4e-16 for z = -3.47.
-static_assert(LDBL_MANT_DIG > DBL_MANT_DIG,
-              "the shifted entries of simplex_projection need a type wider than double");
-
-// v_i + shift, evaluated in the wider type and rounded once.
-inline double shifted(double v, long double shift) {
-  return static_cast<double>(static_cast<long double>(v) + shift);
-}
 
 inline bool outOfRange(double y) { return y < 0 || y > 1; }
 
@@ -60,7 +50,7 @@ void simplex_projection(double *x, const double *v, std::int32_t n, Printer prin
   double y[kMaxChannels];
   double s = 0;
   for (std::int32_t i = 0; i < n; ++i) s += v[i];
-  const long double shift = (1.0L - s) / n;
+  const Shift shift = makeShift(s, n);
   for (std::int32_t i = 0; i < n; ++i) y[i] = shifted(v[i], shift);
   if (!anyOutOfRange(y, n)) {
     copy(x, y, n);
@@ -87,7 +77,7 @@ void simplex_projection(double *x, const double *v, std::int32_t n, Printer prin
       print("simplex_projection: Hey..this message shouldnt show up!\n");
       return;
     }
-    const long double kShift = (1.0L - t) / k;
+    const Shift kShift = makeShift(t, k);
     // A dropped coordinate is a number times 0.0: a zero with that number's sign.
     for (std::int32_t i = 0; i < n; ++i) y[i] = shifted(keep[i] * v[i], kShift) * keep[i];
     if (!anyOutOfRange(y, n)) {

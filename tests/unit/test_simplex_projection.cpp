@@ -230,3 +230,40 @@ TEST(SimplexProjection, FailedCreation) {
   EXPECT_TRUE(r.ok) << r.errorText;
   EXPECT_EQ(r.allocations, 1);
 }
+
+// The compensated evaluation of the shifted entries, which builds without a
+// type wider than double use, against long double here.
+TEST(SimplexProjection, CompensatedShiftWhereLongDoubleIsNotWider) {
+  auto shiftOf = [](const std::vector<double> &v, double s, double n) {
+    CallResult r = plugin("fit_probe")
+                       .call(1, {string("compensatedShift").get(),
+                                 dense(1, static_cast<mwSize>(v.size()), v).get(), scalar(s).get(),
+                                 scalar(n).get()});
+    EXPECT_TRUE(r.ok) << r.errorText;
+    return values(r.out(0));
+  };
+  // A single kept coordinate: z + (1 - z) is exactly 1.
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<double> u(-1e6, 1e6);
+  std::vector<double> zs = {-3.47, -10, 0.37, -1e10, 123.456, -0.1, 0, -0.0};
+  for (int k = 0; k < 200; ++k) zs.push_back(u(gen) / std::pow(10.0, k % 7));
+  for (double z : zs) EXPECT_EQ(shiftOf({z}, z, 1), std::vector<double>{1}) << z;
+  // Otherwise the once-rounded sum, as long double gives it here.
+  int differ = 0;
+  for (int k = 0; k < 500; ++k) {
+    const int n = 1 + k % 100;
+    const double s = u(gen) / std::pow(10.0, k % 5);
+    std::vector<double> v(8);
+    for (double &e : v) e = u(gen) / std::pow(10.0, k % 9);
+    const std::vector<double> y = shiftOf(v, s, n);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const double wide = static_cast<double>(v[i] + (1.0L - s) / n);
+      if (y[i] != wide) ++differ;
+      EXPECT_LE(std::fabs(y[i] - wide), std::fabs(wide) * 2.3e-16) << v[i] << " " << s << " " << n;
+    }
+  }
+  EXPECT_LT(differ, 20);
+  // Infinite sums as the wider type gives them.
+  EXPECT_EQ(shiftOf({2}, INFINITY, 3), std::vector<double>{-INFINITY});
+  EXPECT_TRUE(std::isnan(shiftOf({INFINITY}, INFINITY, 3)[0]));
+}
