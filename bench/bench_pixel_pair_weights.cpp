@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "affinity/intervening_contour.h"
-#include "bench/bench_memory.h"
+#include "bench/bench_calls.h"
 #include "mexhost.h"
 
 namespace {
@@ -64,7 +64,7 @@ BENCHMARK(BM_PixelPairWeightsF)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 using Clock = std::chrono::steady_clock;
 
-using benchmemory::peakRise;
+using pixgraph_bench::peakRise;
 
 // The weights of mode "IC" written without the plug-in: every entry of the
 // pattern walked into a preallocated array, by interveningContour (Fold

@@ -85,26 +85,15 @@ function bench_mode_ic ()
   end
   addpath (floor_dir);
 
-  t = inf; tf = inf;
-  for k = 1:3
-    tic; W = pixel_pair_weights (rows, starts, opts); t = min (t, toc);
-    clear W;
-    tic; S = untouched_sparse (rows, starts); tf = min (tf, toc);
-    clear S;
-  end
+  t = best_of (3, @() pixel_pair_weights (rows, starts, opts));
+  tf = best_of (3, @() untouched_sparse (rows, starts));
 
   sample = 1e6;
   pick = sort (randperm (entries, sample))';
   i = double (rows(pick));
   j = repelem ((0:numel (starts) - 2)', diff (double (starts)))(pick);
-  tv = inf;
-  for k = 1:2
-    tic;
-    c = contour_reference (i, j, emag, ephase, 1);
-    w = exp (-(c .* c));
-    w(i == j) = 1;
-    tv = min (tv, toc);
-  end
+  tv = best_of (2, @() walk_weights (i, j, emag, ephase));
+  w = walk_weights (i, j, emag, ephase);
   W = pixel_pair_weights (rows, starts, opts);
   v = nonzeros (W);
   agree = numel (v) == entries && isequal (v(pick), w);
@@ -117,6 +106,13 @@ function bench_mode_ic ()
           sample, tv, nsv, agree);
   printf ('  ratio per entry %.1f; beyond the floor %.1f (plug-in %.1f ns/entry above it); target >= 20\n', ...
           nsv / ns, nsv / (ns - nsf), ns - nsf);
+end
+
+% The "IC" weights of the pairs (i, j) by the plain-Octave walk.
+function w = walk_weights (i, j, emag, ephase)
+  c = contour_reference (i, j, emag, ephase, 1);
+  w = exp (-(c .* c));
+  w(i == j) = 1;
 end
 
 function remove_folder (d)
