@@ -25,6 +25,7 @@ void Affinity_multiscale::readOptions() {
   checkContourImages(bounds);
   bounds.full(featureArray, "F");
   bounds.sameRowsAndColumns(featureArray, "F", "emag", rows, cols);
+  bounds.holdsPlanes(featureArray, "F", featureCount, planeSize);
   checkLocations(bounds, nodeCount, "pixel indices of \"emag\" and \"F\"");
   if (bounds.failed()) {
     locationBlock.release();

@@ -47,6 +47,7 @@ void Affinity_multiscale_option::readOptions() {
   if (feature) {
     bounds.full(featureArray, "F");
     bounds.planeFits("F", rows, cols);
+    bounds.holdsPlanes(featureArray, "F", featureCount, planeSize);
   }
   // In "mixed" the size of "F" has replaced that of "emag", so the two must
   // agree; checked first, the contour checks below then see the size of "emag".

@@ -15,7 +15,9 @@ void ContourFields::checkContourImages(OptionBounds &bounds) const {
   bounds.full(emagArray, "emag");
   bounds.full(ephaseArray, "ephase");
   bounds.planeFits("emag", rows, cols);
+  bounds.holdsPlanes(emagArray, "emag", planes, pixelCount(rows, cols));
   bounds.sameSize(ephaseArray, "ephase", "emag", rows, cols, planes);
+  bounds.holdsPlanes(ephaseArray, "ephase", planes, pixelCount(rows, cols));
 }
 
 void MultiscaleFields::readFeatures(const mxArray *options, const char *file, int line) {
@@ -55,10 +57,12 @@ void HistogramFields::checkHistogramFields(OptionBounds &bounds, int n, int plan
   bounds.full(histArray, "hist");
   bounds.full(ephaseArray, "ephase");
   bounds.planeFits("hist", rows, cols);
+  bounds.holdsPlanes(histArray, "hist", planes, pixelCount(rows, cols));
   bounds.sameSize(ephaseArray, "ephase", "hist", rows, cols, planes);
+  bounds.holdsPlanes(ephaseArray, "ephase", planes, pixelCount(rows, cols));
   bounds.oneForEachNode("map", static_cast<std::size_t>(mapLength), n);
   // The end magnitudes come from plane 0: an image without planes has no pixels.
   const std::int64_t pixels = planes > 0 ? static_cast<std::int64_t>(rows) * cols : 0;
   bounds.valuesBelow("map", map, n, pixels, "pixel indices of \"hist\"");
-  bounds.holdsPlanes("F", mxGetNumberOfElementsChecked(featureArray), binCount, planeSize);
+  bounds.holdsPlanes(featureArray, "F", binCount, planeSize);
 }

@@ -132,14 +132,15 @@ void OptionBounds::valuesBelow(const char *field, const std::int32_t *values, in
   }
 }
 
-void OptionBounds::holdsPlanes(const char *field, std::size_t elements, int planes,
+void OptionBounds::holdsPlanes(const mxArray *A, const char *field, int planes,
                                std::int64_t planeSize) {
   if (failed()) return;
+  const std::size_t elements = mxGetNumberOfElementsChecked(A);
   // Both factors lie in 0 to 2^31 - 1, so the product cannot wrap.
   const std::uint64_t needed =
       static_cast<std::uint64_t>(planes) * static_cast<std::uint64_t>(planeSize);
   if (static_cast<std::uint64_t>(elements) >= needed) return;
-  fail("pixel_pair_weights:featureSize",
+  fail("pixel_pair_weights:elementCount",
        "Option \"%s\" has %.0f elements, but %d planes of %lld values need %.0f.", field,
        static_cast<double>(elements), planes, static_cast<long long>(planeSize),
        static_cast<double>(needed));

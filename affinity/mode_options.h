@@ -89,8 +89,10 @@ class OptionBounds {
   // values[q] for q < n must lie in 0 to limit - 1; what names the range.
   void valuesBelow(const char *field, const std::int32_t *values, int n, std::int64_t limit,
                    const char *what);
-  // field (of length elements) holds planes planes of planeSize values.
-  void holdsPlanes(const char *field, std::size_t elements, int planes, std::int64_t planeSize);
+  // A (option field) holds planes planes of planeSize values. Sizes from
+  // getDims3 ignore dimensions past the third, and one of 0 there leaves
+  // the array without the values its first three promise.
+  void holdsPlanes(const mxArray *A, const char *field, int planes, std::int64_t planeSize);
 
  private:
   void fail(const char *id, const char *format, ...) __attribute__((format(printf, 3, 4)));

@@ -65,7 +65,8 @@
 %   :nodeOutsideImage for 'IC' nodes beyond the pixels of EMAG; :indexCount
 %   for a MAP or LOCATION shorter than N; :indexRange for a MAP or LOCATION
 %   value that is not a pixel (or histogram position) of its image;
-%   :featureSize for an F too small for its bins; :tooLarge for sizes beyond
+%   :elementCount for an array with fewer values than its size implies (an F
+%   too small for its bins, a further dimension of 0); :tooLarge for sizes beyond
 %   32-bit arithmetic.
 %
 %   Example:

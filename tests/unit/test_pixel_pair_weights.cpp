@@ -732,6 +732,11 @@ TEST(PixelPairWeightsModes, BoundsAreCheckedBeforeAnyWeight) {
   add("IC, more nodes than pixels", ic(E(2, 2), E(2, 2)), "nodeOutsideImage",
       "The pattern has 5 nodes, but \"emag\" has only 2 x 2 pixels; .*", 5);
   add("IC, an empty image", ic(E(0, 0), E(0, 0)), "nodeOutsideImage", ".*0 x 0 pixels.*", 1);
+  // A fourth dimension of 0 leaves no values behind the first three.
+  add("IC, emag with a fourth dimension of 0", ic(denseND({2, 2, 1, 0}, {}), E(2, 2)),
+      "elementCount", "Option \"emag\" has 0 elements, but 1 planes of 4 values need 4\\.");
+  add("IC, ephase with a fourth dimension of 0", ic(E(2, 2, 2), denseND({2, 2, 2, 0}, {})),
+      "elementCount", "Option \"ephase\" has 0 elements, but 2 planes of 4 values need 8\\.");
   add("IC, 2^32 pixels", ic(denseND({65536, 65536, 0}, {}), denseND({65536, 65536, 0}, {})),
       "tooLarge", "Option \"emag\" has 65536 x 65536 pixels, .*", 1);
 
@@ -765,10 +770,13 @@ TEST(PixelPairWeightsModes, BoundsAreCheckedBeforeAnyWeight) {
       "indexRange", ".*holds 0 for node 1.*");
   add("hist, hist without planes", hist("hist", E(2, 1), E(2, 2, 0), col({1, 2}), E(2, 2, 0)),
       "indexRange", ".*from 1 to 0\\.");
+  add("hist, hist with a fourth dimension of 0",
+      hist("hist", E(2, 1), denseND({2, 2, 1, 0}, {}), col({1, 2}), E(2, 2)), "elementCount",
+      "Option \"hist\" has 0 elements, .*");
   add("hist, F shorter than the nodes", hist("hist", E(1, 1), E(2, 2), col({1, 2}), E(2, 2)),
-      "featureSize", "Option \"F\" has 1 elements, but 1 planes of 2 values need 2\\.");
+      "elementCount", "Option \"F\" has 1 elements, but 1 planes of 2 values need 2\\.");
   add("hist, F with too few values per bin",
-      hist("hist", E(1, 1, 3), E(2, 2), col({1, 2}), E(2, 2)), "featureSize",
+      hist("hist", E(1, 1, 3), E(2, 2), col({1, 2}), E(2, 2)), "elementCount",
       ".*has 3 elements, but 3 planes of 2 values need 6\\.");
   // multiscale_hist: F planes have as many values as "map" has elements (3).
   add("multiscale_hist, location shorter than the nodes",
@@ -779,7 +787,7 @@ TEST(PixelPairWeightsModes, BoundsAreCheckedBeforeAnyWeight) {
       "Option \"location\" holds 4 for node 1, .*from 1 to 3\\.");
   add("multiscale_hist, F smaller than its planes",
       hist("multiscale_hist", E(2, 1, 2), E(2, 2), col({1, 2, 3}), E(2, 2), col({1, 2})),
-      "featureSize", ".*has 4 elements, but 2 planes of 3 values need 6\\.");
+      "elementCount", ".*has 4 elements, but 2 planes of 3 values need 6\\.");
 
   // Located modes on a 2 x 2 image.
   auto located = [&E](const std::string &mode, ArrayPtr emag, ArrayPtr F, ArrayPtr location,
@@ -790,6 +798,12 @@ TEST(PixelPairWeightsModes, BoundsAreCheckedBeforeAnyWeight) {
   };
   add("multiscale, F of other rows", located("multiscale", E(2, 2), E(3, 2), col({1, 2})),
       "sizeMismatch", "Option \"F\" has 3 x 2 pixels, but \"emag\" has 2 x 2; .*");
+  add("multiscale, F with a fourth dimension of 0",
+      located("multiscale", E(2, 2), denseND({2, 2, 3, 0}, {}), col({1, 2})), "elementCount",
+      "Option \"F\" has 0 elements, but 3 planes of 4 values need 12\\.");
+  add("mode2 F, F with a fourth dimension of 0",
+      located("multiscale_option", E(2, 2), denseND({2, 2, 3, 0}, {}), col({1, 2}), "F"),
+      "elementCount", "Option \"F\" has 0 elements, .*");
   add("multiscale, sparse F", located("multiscale", E(2, 2), S(), col({1, 2})), "sparseOption",
       ".*\"F\".*");
   add("multiscale, location shorter", located("multiscale", E(2, 2), E(2, 2), col({1})),
