@@ -11,13 +11,25 @@ void ContourFields::readContourOptions(const mxArray *options, const char *file,
   isPhase = getSwitchField(options, "isPhase", file, line);
 }
 
+namespace {
+
+// The magnitude image (name) of a contour walk, rows x cols x planes, and
+// "ephase" beside it: both full, of that size and holding its values, with
+// 32-bit pixel numbers.
+void checkWalkImages(OptionBounds &bounds, const mxArray *magnitude, const char *name,
+                     const mxArray *phase, int rows, int cols, int planes) {
+  bounds.full(magnitude, name);
+  bounds.full(phase, "ephase");
+  bounds.planeFits(name, rows, cols);
+  bounds.holdsPlanes(magnitude, name, planes, pixelCount(rows, cols));
+  bounds.sameSize(phase, "ephase", name, rows, cols, planes);
+  bounds.holdsPlanes(phase, "ephase", planes, pixelCount(rows, cols));
+}
+
+}  // namespace
+
 void ContourFields::checkContourImages(OptionBounds &bounds) const {
-  bounds.full(emagArray, "emag");
-  bounds.full(ephaseArray, "ephase");
-  bounds.planeFits("emag", rows, cols);
-  bounds.holdsPlanes(emagArray, "emag", planes, pixelCount(rows, cols));
-  bounds.sameSize(ephaseArray, "ephase", "emag", rows, cols, planes);
-  bounds.holdsPlanes(ephaseArray, "ephase", planes, pixelCount(rows, cols));
+  checkWalkImages(bounds, emagArray, "emag", ephaseArray, rows, cols, planes);
 }
 
 void MultiscaleFields::readFeatures(const mxArray *options, const char *file, int line) {
@@ -54,12 +66,7 @@ void HistogramFields::readHistogramOptions(const mxArray *options, HostInt32Buff
 
 void HistogramFields::checkHistogramFields(OptionBounds &bounds, int n, int planeSize) const {
   bounds.full(featureArray, "F");
-  bounds.full(histArray, "hist");
-  bounds.full(ephaseArray, "ephase");
-  bounds.planeFits("hist", rows, cols);
-  bounds.holdsPlanes(histArray, "hist", planes, pixelCount(rows, cols));
-  bounds.sameSize(ephaseArray, "ephase", "hist", rows, cols, planes);
-  bounds.holdsPlanes(ephaseArray, "ephase", planes, pixelCount(rows, cols));
+  checkWalkImages(bounds, histArray, "hist", ephaseArray, rows, cols, planes);
   bounds.oneForEachNode("map", static_cast<std::size_t>(mapLength), n);
   // The end magnitudes come from plane 0: an image without planes has no pixels.
   const std::int64_t pixels = planes > 0 ? static_cast<std::int64_t>(rows) * cols : 0;
