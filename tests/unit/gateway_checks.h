@@ -1,0 +1,54 @@
+// Helpers for the gateway tests: calling a plug-in on owned arrays, and the
+// exact illegal-call text of the checked wrappers for a call found by its
+// text in the plug-in's source.
+#ifndef PIXGRAPH_TESTS_GATEWAY_CHECKS_H
+#define PIXGRAPH_TESTS_GATEWAY_CHECKS_H
+
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plugins.h"
+
+namespace gateway {
+
+// Line of the first line of a source file (a repository path) containing needle.
+inline int lineOf(const std::string &file, const std::string &needle) {
+  std::ifstream in(std::string(PIXGRAPH_SOURCE_DIR) + "/" + file);
+  std::string text;
+  for (int line = 1; std::getline(in, text); ++line)
+    if (text.find(needle) != std::string::npos) return line;
+  return -1;
+}
+
+// "Illegal call to <call> on line <n> of "<file>": <problem>", n being the
+// line of the wrapper call written as needle.
+inline std::string illegalCall(const std::string &call, const std::string &file,
+                               const std::string &needle, const std::string &problem) {
+  return "Illegal call to " + call + " on line " + std::to_string(lineOf(file, needle)) + " of \"" +
+         file + "\": " + problem;
+}
+
+template <class... A>
+std::vector<mexhost::ArrayPtr> args(A &&...a) {
+  std::vector<mexhost::ArrayPtr> v;
+  (v.push_back(std::forward<A>(a)), ...);
+  return v;
+}
+
+inline std::vector<const mxArray *> raw(const std::vector<mexhost::ArrayPtr> &inputs) {
+  std::vector<const mxArray *> out;
+  for (const mexhost::ArrayPtr &a : inputs) out.push_back(a.get());
+  return out;
+}
+
+inline mexhost::CallResult call(const std::string &name, int nlhs,
+                                const std::vector<mexhost::ArrayPtr> &inputs,
+                                const mexhost::CallOptions &options = mexhost::CallOptions()) {
+  return plugin(name).call(nlhs, raw(inputs), options);
+}
+
+}  // namespace gateway
+
+#endif
