@@ -1,0 +1,42 @@
+// Host-free core of sym_row_sums: the row sums of a symmetric sparse matrix
+// from the entries on and below its diagonal, without forming the upper half.
+#ifndef PIXGRAPH_OPERATORS_SYM_ROW_SUMS_KERNEL_H
+#define PIXGRAPH_OPERATORS_SYM_ROW_SUMS_KERNEL_H
+
+namespace pixgraph {
+
+// d[i] += sum of row i of the symmetric matrix whose lower triangle is held by
+// columns 0..n-1 of the host's compressed-column arrays (rows ascending in
+// each column). Entries above the diagonal are skipped, so the whole matrix
+// and its lower triangle give the same sums; the diagonal counts once. The
+// values are walked with one pointer from the first entry (Jc[0] = 0).
+template <class Index>
+void symRowSums(double *__restrict d, const Index *Ir, const Index *Jc, const double *Pr, Index n) {
+  const double *v = Pr;
+  for (Index i = 0; i < n; ++i) {
+    Index k = Jc[i];
+    const Index end = Jc[i + 1];
+    for (; k < end && Ir[k] < i; ++k) ++v;
+    // Earlier columns have already added their entries of row i to d[i].
+    double s0 = d[i], s1 = 0.0;
+    if (k < end && Ir[k] == i) {
+      s0 += *v++;
+      ++k;
+    }
+    for (; k + 1 < end; k += 2, v += 2) {
+      d[Ir[k]] += v[0];
+      d[Ir[k + 1]] += v[1];
+      s0 += v[0];
+      s1 += v[1];
+    }
+    if (k < end) {
+      d[Ir[k]] += *v;
+      s0 += *v++;
+    }
+    d[i] = s0 + s1;
+  }
+}
+
+}  // namespace pixgraph
+
+#endif
