@@ -17,23 +17,29 @@ void symRowSums(double *__restrict d, const Index *Ir, const Index *Jc, const do
     Index k = Jc[i];
     const Index end = Jc[i + 1];
     for (; k < end && Ir[k] < i; ++k) ++v;
-    // Earlier columns have already added their entries of row i to d[i].
-    double s0 = d[i], s1 = 0.0;
+    // Earlier columns have already added their entries of row i to d[i];
+    // four sums, so that consecutive additions do not wait on each other.
+    double s0 = d[i], s1 = 0.0, s2 = 0.0, s3 = 0.0;
     if (k < end && Ir[k] == i) {
       s0 += *v++;
       ++k;
     }
-    for (; k + 1 < end; k += 2, v += 2) {
-      d[Ir[k]] += v[0];
-      d[Ir[k + 1]] += v[1];
-      s0 += v[0];
-      s1 += v[1];
+    for (; end - k >= 4; k += 4, v += 4) {
+      const double v0 = v[0], v1 = v[1], v2 = v[2], v3 = v[3];
+      d[Ir[k]] += v0;
+      d[Ir[k + 1]] += v1;
+      d[Ir[k + 2]] += v2;
+      d[Ir[k + 3]] += v3;
+      s0 += v0;
+      s1 += v1;
+      s2 += v2;
+      s3 += v3;
     }
-    if (k < end) {
+    for (; k < end; ++k) {
       d[Ir[k]] += *v;
       s0 += *v++;
     }
-    d[i] = s0 + s1;
+    d[i] = (s0 + s1) + (s2 + s3);
   }
 }
 
