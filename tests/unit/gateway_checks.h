@@ -4,6 +4,9 @@
 #ifndef PIXGRAPH_TESTS_GATEWAY_CHECKS_H
 #define PIXGRAPH_TESTS_GATEWAY_CHECKS_H
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -47,6 +50,32 @@ inline mexhost::CallResult call(const std::string &name, int nlhs,
                                 const std::vector<mexhost::ArrayPtr> &inputs,
                                 const mexhost::CallOptions &options = mexhost::CallOptions()) {
   return plugin(name).call(nlhs, raw(inputs), options);
+}
+
+// A call the plug-in must refuse: the error identifier it must raise and,
+// when text is given, the exact message; refused inputs allocate nothing.
+struct Refusal {
+  const char *what;
+  std::vector<mexhost::ArrayPtr> inputs;
+  std::string id;
+  const char *text = nullptr;
+  int nlhs = 1;
+};
+
+// Runs every case, with its own output count or, when nlhs >= 0, with that one.
+template <std::size_t N>
+void expectRefused(const std::string &name, const Refusal (&cases)[N], int nlhs = -1) {
+  for (const Refusal &c : cases) {
+    const mexhost::CallResult r = call(name, nlhs >= 0 ? nlhs : c.nlhs, c.inputs);
+    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_EQ(r.errorId, c.id) << c.what << ": " << r.errorText;
+    if (c.text != nullptr) {
+      EXPECT_EQ(r.errorText, c.text) << c.what;
+    } else {
+      EXPECT_FALSE(r.errorText.empty()) << c.what;
+    }
+    EXPECT_EQ(r.allocations, 0) << c.what;
+  }
 }
 
 }  // namespace gateway

@@ -126,50 +126,33 @@ TEST(DiagScaleSparse, ShapesAndCapacity) {
 TEST(DiagScaleSparse, MessagesInTheirOrder) {
   auto S = [] { return sparse(2, 3, {0, 1, 1, 2}, {0, 1}, {1, 2}); };
   auto v = [](int n) { return column(std::vector<double>(static_cast<std::size_t>(n), 1.0)); };
-  struct Case {
-    const char *what;
-    int nlhs;
-    std::vector<ArrayPtr> inputs;
-    const char *id, *text;
-  };
-  const Case cases[] = {
-      {"two inputs", 1, args(S(), v(2)), "", "Three input arguments required"},
-      {"two inputs, two outputs", 2, args(S(), v(2)), "", "Three input arguments required"},
-      {"four inputs", 1, args(S(), v(2), v(3), v(3)), "", "Three input arguments required"},
-      {"two outputs, inputs not inspected", 2, args(nullptr, nullptr, nullptr), "",
-       "Too many output arguments."},
-      {"full S", 1, args(dense(2, 3, {1, 2, 3, 4, 5, 6}), v(2), v(3)), "",
+  const gateway::Refusal cases[] = {
+      {"two inputs", args(S(), v(2)), "", "Three input arguments required"},
+      {"two inputs, two outputs", args(S(), v(2)), "", "Three input arguments required", 2},
+      {"four inputs", args(S(), v(2), v(3), v(3)), "", "Three input arguments required"},
+      {"two outputs, inputs not inspected", args(nullptr, nullptr, nullptr), "",
+       "Too many output arguments.", 2},
+      {"full S", args(dense(2, 3, {1, 2, 3, 4, 5, 6}), v(2), v(3)), "",
        "Input argument #1 must be of type sparse"},
-      {"sparse d1", 1, args(S(), S(), v(3)), "", "Input argument #2 & #3 must be of type full"},
-      {"sparse d2", 1, args(S(), v(2), sparse(3, 1, {0, 0}, {}, {})), "",
+      {"sparse d1", args(S(), S(), v(3)), "", "Input argument #2 & #3 must be of type full"},
+      {"sparse d2", args(S(), v(2), sparse(3, 1, {0, 0}, {}, {})), "",
        "Input argument #2 & #3 must be of type full"},
-      {"d1 of length m + 1", 1, args(S(), v(3), v(3)), "",
+      {"d1 of length m + 1", args(S(), v(3), v(3)), "", "Row multiplication dimension mismatch."},
+      {"d1 wrong before d2 wrong", args(S(), v(1), v(1)), "",
        "Row multiplication dimension mismatch."},
-      {"d1 wrong before d2 wrong", 1, args(S(), v(1), v(1)), "",
-       "Row multiplication dimension mismatch."},
-      {"d2 of length n + 1", 1, args(S(), v(2), v(4)), "",
+      {"d2 of length n + 1", args(S(), v(2), v(4)), "",
        "Column multiplication dimension mismatch."},
       // The length of a factor is the larger of its two sizes.
-      {"1 x 0 d2 has length 1", 1, args(S(), v(2), dense(1, 0, {})), "",
+      {"1 x 0 d2 has length 1", args(S(), v(2), dense(1, 0, {})), "",
        "Column multiplication dimension mismatch."},
-      {"int32 d1", 1, args(S(), numeric(mxINT32_CLASS, 2, 1, {1, 2}), v(3)),
-       "diag_scale_sparse:input", nullptr},
-      {"single d2", 1, args(S(), v(2), numeric(mxSINGLE_CLASS, 1, 3, {1, 2, 3})),
-       "diag_scale_sparse:input", nullptr},
-      {"2 x 0 d1: length 2, no values", 1, args(S(), dense(2, 0, {}), v(3)),
-       "diag_scale_sparse:input", nullptr},
+      {"int32 d1", args(S(), numeric(mxINT32_CLASS, 2, 1, {1, 2}), v(3)),
+       "diag_scale_sparse:input"},
+      {"single d2", args(S(), v(2), numeric(mxSINGLE_CLASS, 1, 3, {1, 2, 3})),
+       "diag_scale_sparse:input"},
+      {"2 x 0 d1: length 2, no values", args(S(), dense(2, 0, {}), v(3)),
+       "diag_scale_sparse:input"},
   };
-  for (const Case &c : cases) {
-    CallResult r = scale(c.inputs, c.nlhs);
-    EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_EQ(r.errorId, c.id) << c.what;
-    if (c.text != nullptr) {
-      EXPECT_EQ(r.errorText, c.text) << c.what;
-    } else {
-      EXPECT_FALSE(r.errorText.empty()) << c.what;
-    }
-    EXPECT_EQ(r.allocations, 0) << c.what;
-  }
+  gateway::expectRefused("diag_scale_sparse", cases);
   // An empty factor of another class is not read.
   CallResult r = scale(args(S(), numeric(mxINT8_CLASS, 0, 0, {}), v(3)));
   EXPECT_TRUE(r.ok) << r.errorText;

@@ -85,36 +85,22 @@ TEST(LowerSymProduct, ChecksInTheOrderOfTheReads) {
       illegal("mxGetPr", "mxGetPrChecked(W)", "input array is not a double (input #1)");
   const std::string wFull =
       illegal("mxGetIr", "mxGetIrChecked(W)", "Invalid non-sparse input (input #1)");
-  struct Case {
-    const char *what;
-    std::vector<ArrayPtr> inputs;
-    std::string id, text;
-  };
-  const Case cases[] = {
-      {"no input", args(), "lower_sym_product:nargin", ""},
-      {"one input", args(x()), "lower_sym_product:nargin", ""},
-      {"null x", args(nullptr, W()), "", xNull},
-      {"int32 x", args(numeric(mxINT32_CLASS, 2, 1, {1, 2}), W()), "", xClass},
+  const gateway::Refusal cases[] = {
+      {"no input", args(), "lower_sym_product:nargin"},
+      {"one input", args(x()), "lower_sym_product:nargin"},
+      {"null x", args(nullptr, W()), "", xNull.c_str()},
+      {"int32 x", args(numeric(mxINT32_CLASS, 2, 1, {1, 2}), W()), "", xClass.c_str()},
       {"single x before a full W",
-       args(numeric(mxSINGLE_CLASS, 2, 1, {1, 2}), dense(2, 2, {1, 0, 0, 1})), "", xClass},
-      {"null W", args(x(), nullptr), "", wNull},
-      {"int32 W", args(x(), numeric(mxINT32_CLASS, 2, 2, {1, 0, 0, 1})), "", wClass},
-      {"full W", args(x(), dense(2, 2, {1, 0, 0, 1})), "", wFull},
-      {"sparse x", args(sparse(2, 1, {0, 1}, {0}, {1}), W()), "lower_sym_product:input", ""},
-      {"x shorter than n", args(column({1}), W()), "lower_sym_product:size", ""},
+       args(numeric(mxSINGLE_CLASS, 2, 1, {1, 2}), dense(2, 2, {1, 0, 0, 1})), "", xClass.c_str()},
+      {"null W", args(x(), nullptr), "", wNull.c_str()},
+      {"int32 W", args(x(), numeric(mxINT32_CLASS, 2, 2, {1, 0, 0, 1})), "", wClass.c_str()},
+      {"full W", args(x(), dense(2, 2, {1, 0, 0, 1})), "", wFull.c_str()},
+      {"sparse x", args(sparse(2, 1, {0, 1}, {0}, {1}), W()), "lower_sym_product:input"},
+      {"x shorter than n", args(column({1}), W()), "lower_sym_product:size"},
       {"more rows than columns", args(column({1, 2, 3}), sparse(3, 2, {0, 1, 1}, {2}, {1})),
-       "lower_sym_product:size", ""},
+       "lower_sym_product:size"},
   };
-  for (const Case &c : cases) {
-    CallResult r = product(c.inputs);
-    EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_EQ(r.errorId, c.id) << c.what << ": " << r.errorText;
-    if (!c.text.empty()) {
-      EXPECT_EQ(r.errorText, c.text) << c.what;
-    }
-    EXPECT_FALSE(r.errorText.empty()) << c.what;
-    EXPECT_EQ(r.allocations, 0) << c.what;
-  }
+  gateway::expectRefused("lower_sym_product", cases);
 }
 
 TEST(LowerSymProduct, FailedCreation) {

@@ -173,12 +173,7 @@ TEST(ProjectedSymProduct, RefusesWhatItCannotReadSafely) {
   auto full = [](mwSize m, mwSize n) {
     return dense(m, n, std::vector<double>(static_cast<std::size_t>(m) * n, 1.0));
   };
-  struct Case {
-    const char *what;
-    std::vector<ArrayPtr> inputs;
-    const char *id;
-  };
-  const Case cases[] = {
+  const gateway::Refusal cases[] = {
       {"three inputs", args(x(), W(), A()), "projected_sym_product:nargin"},
       {"null x", args(nullptr, W(), A(), R()), "projected_sym_product:input"},
       {"int32 x", args(numeric(mxINT32_CLASS, 3, 1, {1, 2, 3}), W(), A(), R()),
@@ -207,13 +202,7 @@ TEST(ProjectedSymProduct, RefusesWhatItCannotReadSafely) {
        args(x(), W(), A(), sparse(2, 2, {0, 1, 2}, {0, 0}, {1, 1})),
        "projected_sym_product:triangular"},
   };
-  for (const Case &c : cases) {
-    CallResult r = projected(c.inputs);
-    EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_EQ(r.errorId, c.id) << c.what << ": " << r.errorText;
-    EXPECT_FALSE(r.errorText.empty()) << c.what;
-    EXPECT_EQ(r.allocations, 0) << c.what;
-  }
+  gateway::expectRefused("projected_sym_product", cases);
   CallResult valid = projected(args(x(), W(), A(), R()));
   EXPECT_TRUE(valid.ok) << valid.errorText;
 }

@@ -90,12 +90,7 @@ TEST(UnitNormColumns, InPlaceAndWithAnOutput) {
 }
 
 TEST(UnitNormColumns, Errors) {
-  struct Case {
-    const char *what;
-    std::vector<ArrayPtr> inputs;
-    const char *id;
-  };
-  const Case cases[] = {
+  const gateway::Refusal cases[] = {
       {"no input", args(), "unit_norm_columns:nargin"},
       {"null", args(nullptr), "unit_norm_columns:input"},
       {"int8", args(numeric(mxINT8_CLASS, 2, 2, {1, 2, 3, 4})), "unit_norm_columns:input"},
@@ -103,14 +98,8 @@ TEST(UnitNormColumns, Errors) {
       {"sparse", args(sparse(2, 1, {0, 1}, {0}, {3})), "unit_norm_columns:input"},
       {"char", args(string("ab")), "unit_norm_columns:input"},
   };
-  for (const Case &c : cases) {
-    for (int nlhs : {0, 1}) {
-      CallResult r = normalise(nlhs, c.inputs);
-      EXPECT_FALSE(r.ok) << c.what;
-      EXPECT_EQ(r.errorId, c.id) << c.what;
-      EXPECT_EQ(r.allocations, 0) << c.what;
-    }
-  }
+  gateway::expectRefused("unit_norm_columns", cases, 0);
+  gateway::expectRefused("unit_norm_columns", cases, 1);
   CallResult r = normalise(1, args(dense(2, 1, {3, 4})), CallOptions{0});
   EXPECT_EQ(r.errorId, "unit_norm_columns:outOfMemory");
 }
