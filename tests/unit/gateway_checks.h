@@ -52,6 +52,23 @@ inline mexhost::CallResult call(const std::string &name, int nlhs,
   return plugin(name).call(nlhs, raw(inputs), options);
 }
 
+// A successful call whose first output is the full double column want (up
+// to tolerance), leaving nothing for the host to reclaim.
+inline void expectColumn(const mexhost::CallResult &r, const std::vector<double> &want,
+                         double tolerance, const std::string &what) {
+  ASSERT_TRUE(r.ok) << what << ": " << r.errorText;
+  const mxArray *y = r.out(0);
+  EXPECT_TRUE(mxIsDouble(y) && !mxIsSparse(y)) << what;
+  EXPECT_EQ(mxGetM(y), want.size()) << what;
+  EXPECT_EQ(mxGetN(y), 1u) << what;
+  const std::vector<double> got = mexhost::values(y);
+  for (std::size_t i = 0; i < want.size() && i < got.size(); ++i)
+    EXPECT_NEAR(got[i], want[i], tolerance) << what << ", entry " << i;
+  EXPECT_EQ(r.leftBlocks, 0) << what;
+  EXPECT_EQ(r.leftArrays, 0) << what;
+  EXPECT_EQ(r.badFrees, 0) << what;
+}
+
 // A call the plug-in must refuse: the error identifier it must raise and,
 // when text is given, the exact message; refused inputs allocate nothing.
 struct Refusal {

@@ -25,16 +25,7 @@ CallResult product(const std::vector<ArrayPtr> &inputs, const CallOptions &o = C
 }
 
 void expectProduct(const CallResult &r, const std::vector<double> &want, const std::string &what) {
-  ASSERT_TRUE(r.ok) << what << ": " << r.errorText;
-  const mxArray *y = r.out(0);
-  EXPECT_TRUE(mxIsDouble(y) && !mxIsSparse(y) && !mxIsComplex(y)) << what;
-  EXPECT_EQ(mxGetM(y), want.size()) << what;
-  EXPECT_EQ(mxGetN(y), 1u) << what;
-  const std::vector<double> got = values(y);
-  for (std::size_t i = 0; i < want.size() && i < got.size(); ++i)
-    EXPECT_NEAR(got[i], want[i], 1e-12) << what << ", entry " << i;
-  EXPECT_EQ(r.leftArrays, 0) << what;
-  EXPECT_EQ(r.leftBlocks, 0) << what;
+  gateway::expectColumn(r, want, 1e-12, what);
 }
 
 }  // namespace
@@ -49,7 +40,9 @@ TEST(LowerSymProduct, MatchesTheDenseSymmetricProduct) {
     const std::vector<double> want = reference::multiply(w, x);
     const std::string what = "n = " + std::to_string(n);
     auto lower = [&] { return reference::toSparse(reference::triangle(w, true)); };
-    expectProduct(product(args(column(x), lower())), want, what);
+    CallResult r = product(args(column(x), lower()));
+    expectProduct(r, want, what);
+    EXPECT_FALSE(mxIsComplex(r.out(0))) << what;
     expectProduct(product(args(dense(1, n, x), lower())), want, what + ", x a row");
     std::vector<double> longer = x;
     longer.insert(longer.end(), {5.0, -7.0});

@@ -24,14 +24,7 @@ CallResult rowSums(const std::vector<ArrayPtr> &inputs, const CallOptions &o = C
 }
 
 void expectSums(const CallResult &r, const std::vector<double> &want, const std::string &what) {
-  ASSERT_TRUE(r.ok) << what << ": " << r.errorText;
-  EXPECT_EQ(mxGetM(r.out(0)), want.size()) << what;
-  EXPECT_EQ(mxGetN(r.out(0)), 1u) << what;
-  EXPECT_FALSE(mxIsSparse(r.out(0))) << what;
-  const std::vector<double> got = values(r.out(0));
-  for (std::size_t i = 0; i < want.size() && i < got.size(); ++i)
-    EXPECT_NEAR(got[i], want[i], 1e-12) << what << ", entry " << i;
-  EXPECT_EQ(r.leftArrays, 0) << what;
+  gateway::expectColumn(r, want, 1e-12, what);
 }
 
 }  // namespace
