@@ -1,8 +1,8 @@
 // The sparse kernel library against dense references computed here, for
-// 32-bit and 64-bit indices: every member on random matrices with empty rows
-// and columns, outputs prefilled with NaN where a member must clear them and
-// with values where it must add to them, accumulation over two calls, a = -1,
-// no rows or columns at all, and the four triangular solves.
+// 32-bit, 64-bit and unsigned 64-bit indices (own host, Octave, MATLAB): every member on random
+// matrices with empty rows and columns, outputs prefilled with NaN where a member must clear them
+// and with values where it must add to them, accumulation over two calls, a = -1, no rows or
+// columns at all, and the four triangular solves.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -74,7 +74,7 @@ std::vector<double> multiplyColumns(const Dense &a, const std::vector<double> &X
 
 template <class Index>
 class SparseKernels : public ::testing::Test {};
-using IndexTypes = ::testing::Types<std::int32_t, std::int64_t>;
+using IndexTypes = ::testing::Types<std::int32_t, std::int64_t, std::uint64_t>;
 TYPED_TEST_SUITE(SparseKernels, IndexTypes);
 
 TYPED_TEST(SparseKernels, ProductsByColumnsAndByRows) {
