@@ -5,6 +5,22 @@
 
 namespace pixgraph {
 
+namespace row_sums_detail {
+
+// Entries ahead of the current one that are asked for early: the two streams
+// are read faster that way than the hardware prefetcher alone fetches them.
+constexpr int kPrefetchAhead = 256;
+
+inline void prefetch(const void *p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
+}  // namespace row_sums_detail
+
 // d[i] += sum of row i of the symmetric matrix whose lower triangle is held by
 // columns 0..n-1 of the host's compressed-column arrays (rows ascending in
 // each column). Entries above the diagonal are skipped, so the whole matrix
@@ -12,6 +28,8 @@ namespace pixgraph {
 // values are walked with one pointer from the first entry (Jc[0] = 0).
 template <class Index>
 void symRowSums(double *__restrict d, const Index *Ir, const Index *Jc, const double *Pr, Index n) {
+  using row_sums_detail::kPrefetchAhead;
+  using row_sums_detail::prefetch;
   const double *v = Pr;
   for (Index i = 0; i < n; ++i) {
     Index k = Jc[i];
@@ -24,16 +42,20 @@ void symRowSums(double *__restrict d, const Index *Ir, const Index *Jc, const do
       s0 += *v++;
       ++k;
     }
-    for (; end - k >= 4; k += 4, v += 4) {
-      const double v0 = v[0], v1 = v[1], v2 = v[2], v3 = v[3];
-      d[Ir[k]] += v0;
-      d[Ir[k + 1]] += v1;
-      d[Ir[k + 2]] += v2;
-      d[Ir[k + 3]] += v3;
-      s0 += v0;
-      s1 += v1;
-      s2 += v2;
-      s3 += v3;
+    for (; end - k >= 8; k += 8, v += 8) {
+      prefetch(v + kPrefetchAhead);
+      prefetch(Ir + k + kPrefetchAhead);
+      for (int h = 0; h < 8; h += 4) {
+        const double v0 = v[h], v1 = v[h + 1], v2 = v[h + 2], v3 = v[h + 3];
+        d[Ir[k + h]] += v0;
+        d[Ir[k + h + 1]] += v1;
+        d[Ir[k + h + 2]] += v2;
+        d[Ir[k + h + 3]] += v3;
+        s0 += v0;
+        s1 += v1;
+        s2 += v2;
+        s3 += v3;
+      }
     }
     for (; k < end; ++k) {
       d[Ir[k]] += *v;
