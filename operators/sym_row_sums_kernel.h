@@ -3,33 +3,18 @@
 #ifndef PIXGRAPH_OPERATORS_SYM_ROW_SUMS_KERNEL_H
 #define PIXGRAPH_OPERATORS_SYM_ROW_SUMS_KERNEL_H
 
+#include "sparse_kernels/prefetch.h"
+
 namespace pixgraph {
-
-namespace row_sums_detail {
-
-// Entries ahead of the current one that are asked for early: the two streams
-// are read faster that way than the hardware prefetcher alone fetches them.
-constexpr int kPrefetchAhead = 256;
-
-inline void prefetch(const void *p) {
-#if defined(__GNUC__)
-  __builtin_prefetch(p);
-#else
-  (void)p;
-#endif
-}
-
-}  // namespace row_sums_detail
 
 // d[i] += sum of row i of the symmetric matrix whose lower triangle is held by
 // columns 0..n-1 of the host's compressed-column arrays (rows ascending in
 // each column). Entries above the diagonal are skipped, so the whole matrix
 // and its lower triangle give the same sums; the diagonal counts once. The
-// values are walked with one pointer from the first entry (Jc[0] = 0).
+// values are walked with one pointer from the first entry (Jc[0] = 0), and
+// fetched ahead with the row indices.
 template <class Index>
 void symRowSums(double *__restrict d, const Index *Ir, const Index *Jc, const double *Pr, Index n) {
-  using row_sums_detail::kPrefetchAhead;
-  using row_sums_detail::prefetch;
   const double *v = Pr;
   for (Index i = 0; i < n; ++i) {
     Index k = Jc[i];
@@ -43,8 +28,8 @@ void symRowSums(double *__restrict d, const Index *Ir, const Index *Jc, const do
       ++k;
     }
     for (; end - k >= 8; k += 8, v += 8) {
-      prefetch(v + kPrefetchAhead);
-      prefetch(Ir + k + kPrefetchAhead);
+      prefetchAhead(v);
+      prefetchAhead(Ir + k);
       for (int h = 0; h < 8; h += 4) {
         const double v0 = v[h], v1 = v[h + 1], v2 = v[h + 2], v3 = v[h + 3];
         d[Ir[k + h]] += v0;

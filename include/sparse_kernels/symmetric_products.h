@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "sparse_kernels/index.h"
+#include "sparse_kernels/prefetch.h"
 
 namespace pixgraph {
 namespace sparse_detail {
@@ -52,7 +53,8 @@ void CSRsymm_VecMult_CAB_double(SizeOf<Index> /*m*/, SizeOf<Index> n, const doub
 // ascending order, so a stored diagonal is the column's first entry, and
 // only that entry is tested. The row sum goes to locals and is stored once;
 // only the mirrored contributions go to memory. Four sums, so that the
-// additions of consecutive entries do not wait on each other.
+// additions of consecutive entries do not wait on each other, and the two
+// streams are fetched ahead.
 template <class Index>
 void CSRsymm_VecMult_CAB_double_tril(SizeOf<Index> n, const double *Pr, const Index *Ir,
                                      const Index *Jc, const double *x, double *__restrict y) {
@@ -68,17 +70,21 @@ void CSRsymm_VecMult_CAB_double_tril(SizeOf<Index> n, const double *Pr, const In
       s0 += xi * *v++;
       ++k;
     }
-    for (; end - k >= 4; k += 4, v += 4) {
-      const Index r0 = Ir[k], r1 = Ir[k + 1], r2 = Ir[k + 2], r3 = Ir[k + 3];
-      const double v0 = v[0], v1 = v[1], v2 = v[2], v3 = v[3];
-      y[r0] += xi * v0;
-      s0 += x[r0] * v0;
-      y[r1] += xi * v1;
-      s1 += x[r1] * v1;
-      y[r2] += xi * v2;
-      s2 += x[r2] * v2;
-      y[r3] += xi * v3;
-      s3 += x[r3] * v3;
+    for (; end - k >= 8; k += 8, v += 8) {
+      prefetchAhead(v);
+      prefetchAhead(Ir + k);
+      for (int h = 0; h < 8; h += 4) {
+        const Index r0 = Ir[k + h], r1 = Ir[k + h + 1], r2 = Ir[k + h + 2], r3 = Ir[k + h + 3];
+        const double v0 = v[h], v1 = v[h + 1], v2 = v[h + 2], v3 = v[h + 3];
+        y[r0] += xi * v0;
+        s0 += x[r0] * v0;
+        y[r1] += xi * v1;
+        s1 += x[r1] * v1;
+        y[r2] += xi * v2;
+        s2 += x[r2] * v2;
+        y[r3] += xi * v3;
+        s3 += x[r3] * v3;
+      }
     }
     for (; k < end; ++k) {
       const Index r = Ir[k];
