@@ -224,7 +224,7 @@ void BM_DiagScaleSparse(benchmark::State &state) {
   state.counters["per_copy_plugin"] = plugin.seconds / copy.seconds;  // target <= 1.3
   state.counters["kernel_per_copy"] = kernel.seconds / fresh.seconds;
 }
-BENCHMARK(BM_DiagScaleSparse)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_DiagScaleSparse)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A: 20 constraint columns, each the indicator of a random 5 % of the pixels;
 // R: the Cholesky factor of A'*A, upper triangular, as qr(A) gives it up to signs.
