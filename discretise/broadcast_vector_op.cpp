@@ -15,7 +15,7 @@ using pixgraph::BroadcastDirection;
 enum class Operator { product, plus, unknown };
 
 // The pointers the kernel works on; the imaginary ones are null for a real
-// array, the destination ones are A's own for the result in place.
+// array, the destination ones null when the result goes over A.
 template <class T>
 struct Parts {
   T *br = nullptr, *bi = nullptr;
@@ -67,22 +67,20 @@ void checkOperands(mxArray *plhs[], mxArray *&B, const mxArray *A, const mxArray
                    mxClassID classId) {
   const bool sparse = mxIsSparseChecked(A) || mxIsSparseChecked(v);
   const bool otherClass = classId == mxSINGLE_CLASS && mxGetClassIDChecked(v) != mxSINGLE_CLASS;
+  const char *id = nullptr, *text = nullptr;
   if (n == 0) {
-    dropOutput(plhs, B);
-    mexErrMsgIdAndTxt("broadcast_vector_op:emptyVector",
-                      "v (input 2) has no elements; it must hold at least one value to "
-                      "replicate.");
+    id = "broadcast_vector_op:emptyVector";
+    text = "v (input 2) has no elements; it must hold at least one value to replicate.";
+  } else if (sparse) {
+    id = "broadcast_vector_op:sparse";
+    text = "A (input 1) and v (input 2) must be full arrays; convert them with full().";
+  } else if (otherClass) {
+    id = "broadcast_vector_op:vectorClass";
+    text = "v (input 2) must be single, as A (input 1) is; convert it with single().";
   }
-  if (sparse) {
+  if (id != nullptr) {
     dropOutput(plhs, B);
-    mexErrMsgIdAndTxt("broadcast_vector_op:sparse",
-                      "A (input 1) and v (input 2) must be full arrays; convert them with "
-                      "full().");
-  }
-  if (otherClass) {
-    dropOutput(plhs, B);
-    mexErrMsgIdAndTxt("broadcast_vector_op:vectorClass",
-                      "v (input 2) must be single, as A (input 1) is; convert it with single().");
+    mexErrMsgIdAndTxt(id, "%s", text);
   }
 }
 
