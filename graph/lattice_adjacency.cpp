@@ -16,7 +16,7 @@ constexpr double kMaxCount = 2147483647.0;  // sizes and counts are signed 32-bi
 // A null input is left to mxGetScalarChecked, which reports it; an empty or
 // non-numeric one is refused before anything is read from it.
 double readFloor(const mxArray *a, const char *what) {
-  if (a != nullptr && (mxGetNumberOfElementsChecked(a) == 0 || mxIsSparse(a) ||
+  if (a != nullptr && (mxGetNumberOfElementsChecked(a) == 0 || mxIsSparseChecked(a) ||
                        !(mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a)))) {
     mexErrMsgIdAndTxt("lattice_adjacency:input",
                       "The %s must be a real number (a non-empty full numeric array, whose first "

@@ -213,9 +213,17 @@ void listSampledWindows(const PairWindow &shape, double rate, mxArray *&rowIndic
   auto *counts = static_cast<std::uint32_t *>(mxCalloc(static_cast<std::size_t>(pixels), 4));
   if (counts == nullptr) mexErrMsgTxt(kNoSpaceForWork);
   SampledEntries entries;
+  // Where the walk was when it stopped, for the message if the list grows
+  // past a 32-bit count: the final size is unknown then.
+  std::int64_t examined = 0, pixel = 0;
   const bool walked = pixgraph::sampleWindowPairs(
-      shape, capacity, threshold, [] { return std::rand(); },
+      shape, capacity, threshold,
+      [&] {
+        ++examined;
+        return std::rand();
+      },
       [&](std::int64_t p, std::int64_t q) {
+        pixel = p;
         ++counts[p];
         return entries.append(static_cast<std::uint32_t>(q));
       });
@@ -223,7 +231,14 @@ void listSampledWindows(const PairWindow &shape, double rate, mxArray *&rowIndic
     const bool tooMany = entries.tooMany();
     entries.release();
     mxFree(counts);
-    if (tooMany) refuseTooManyPairs(kMaxCount + 1);
+    if (tooMany) {
+      mexErrMsgIdAndTxt("window_pair_map:tooLarge",
+                        "The sampled pixel-pair list passed 2147483647 entries, the most a 32-bit "
+                        "count allows, at pixel %lld of %lld, after %lld candidates had been "
+                        "examined; use a lower rate or smaller radii.",
+                        static_cast<long long>(pixel + 1), static_cast<long long>(pixels),
+                        static_cast<long long>(examined));
+    }
     mexErrMsgTxt(kNoSpaceForWork);
   }
 

@@ -1,6 +1,7 @@
 // Every plug-in of plugins.txt, as built for the own host, exports exactly
-// the two entry points a host looks up, under the symbol version MEX, and
-// mexVersion gives the version text the Linux hosts expect.
+// the two entry points a host looks up, under the symbol version MEX,
+// mexVersion gives the version text the Linux hosts expect, and every host
+// function it calls is bound at the host's symbol version v7.0.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -24,10 +25,12 @@ std::vector<std::string> pluginNames() {
   return names;
 }
 
-// The defined dynamic symbols, as nm prints them ("name@@VERSION").
-std::set<std::string> exports(const std::string &file) {
+// The defined (or, with undefined = true, the referenced) dynamic symbols,
+// as nm prints them ("name@@VERSION", "name@VERSION").
+std::set<std::string> dynamicSymbols(const std::string &file, bool undefined = false) {
   std::set<std::string> out;
-  FILE *nm = popen(("nm -D --defined-only '" + file + "'").c_str(), "r");
+  const std::string which = undefined ? "--undefined-only" : "--defined-only";
+  FILE *nm = popen(("nm -D " + which + " '" + file + "'").c_str(), "r");
   if (!nm) return out;
   char line[512];
   while (std::fgets(line, sizeof line, nm)) {
@@ -51,7 +54,14 @@ TEST(Exports, OnlyTheGatewayAndTheVersion) {
   for (const std::string &name : names) {
     SCOPED_TRACE(name);
     const std::string file = std::string(PIXGRAPH_PLUGIN_DIR) + "/" + name + ".so";
-    EXPECT_EQ(exports(file), (std::set<std::string>{"mexFunction@@MEX", "mexVersion@@MEX"}));
+    EXPECT_EQ(dynamicSymbols(file), (std::set<std::string>{"mexFunction@@MEX", "mexVersion@@MEX"}));
+    int hostCalls = 0;
+    for (const std::string &symbol : dynamicSymbols(file, true)) {
+      if (symbol.compare(0, 2, "mx") != 0 && symbol.compare(0, 3, "mex") != 0) continue;
+      ++hostCalls;
+      EXPECT_TRUE(std::regex_match(symbol, std::regex("[A-Za-z_0-9]+@v7\\.0"))) << symbol;
+    }
+    EXPECT_GT(hostCalls, 0);
     void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
     auto version = reinterpret_cast<const char *(*)()>(dlsym(handle, "mexVersion"));

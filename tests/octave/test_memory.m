@@ -1,0 +1,70 @@
+function test_memory ()
+% Every plug-in of plugins.txt, called a few thousand times in this Octave
+% process with a valid call and with a call that ends in an error, must not
+% make the process grow: Octave reclaims the arrays and mxCalloc blocks of a
+% call, but not the texts that mxArrayToString hands out, nor anything taken
+% from the C or C++ heap. Where a plug-in reads a text, the failing call
+% passes a long one, so a text left unfreed costs 10 KB a call.
+  long = repmat ('x', 1, 10000);
+  cases = memory_cases (long);
+  names = plugin_names ();
+  missing = setdiff (names, cases(:, 1));
+  assert (isempty (missing), ['no memory case for: ' strjoin(missing, ', ')]);
+
+  repeats = 2000;
+  for k = 1:rows (cases)
+    [name, valid, failing] = cases{k, :};
+    run_calls (valid, failing, 200);          % warm-up: caches, lazy loading
+    before = resident_kb ();
+    run_calls (valid, failing, repeats);
+    grown = resident_kb () - before;
+    % a lost 10 KB text per failing call would be about 20 MB
+    assert (grown < 2048, '%s: resident memory grew by %d KB over %d calls', ...
+            name, grown, 2 * repeats);
+  end
+end
+
+function cases = memory_cases (long)
+% {plug-in, valid call, call that ends in an error}
+  rows = int32 ([0 1 1]'); starts = int32 ([0 2 3]');
+  cases = {
+    'pixel_pair_weights', ...
+      @() pixel_pair_weights (rows, starts, struct ('mode', 'F', 'F', [0; 2])), ...
+      @() pixel_pair_weights (rows, starts, struct ('mode', long, 'F', [0; 2]))
+    'window_pair_map', ...
+      @() window_pair_map ([20 30], 2, 0.5), ...
+      @() window_pair_map ([20 30], 2, -1)
+    'lattice_adjacency', ...
+      @() lattice_adjacency (20, 30, 8), ...
+      @() lattice_adjacency (0, 30)
+    'tile_labels', ...
+      @() tile_labels (20, 30, 4, 5), ...
+      @() tile_labels (-1, 30, 4, 5)
+  };
+end
+
+function run_calls (valid, failing, n)
+  for k = 1:n
+    valid ();
+    try
+      failing ();
+      error ('test_memory:noError', 'the failing call did not fail');
+    catch err
+      if (strcmp (err.identifier, 'test_memory:noError'))
+        rethrow (err);
+      end
+    end
+  end
+end
+
+function kb = resident_kb ()
+  text = fileread ('/proc/self/status');
+  kb = str2double (regexp (text, 'VmRSS:\s*(\d+)', 'tokens', 'once'){1});
+end
+
+function names = plugin_names ()
+  here = fileparts (mfilename ('fullpath'));
+  text = fileread (fullfile (here, '..', '..', 'plugins.txt'));
+  names = regexp (text, '(?m)^([a-z_0-9]+):', 'tokens');
+  names = cellfun (@(t) t{1}, names, 'UniformOutput', false);
+end
