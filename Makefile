@@ -47,8 +47,8 @@ FUZZ_SECONDS ?= 60
 FUZZ_BUILD ?= $(BUILD)/fuzz
 FUZZ_PLUGINS ?= $(shell sed -n 's/^\([a-z_0-9]*\):.*/\1/p' plugins.txt)
 FUZZ_FLAGS ?=
-# Plug-ins that overwrite an input when called without an output.
-FUZZ_IN_PLACE ?= unit_norm_columns
+# Plug-ins that write their results over an input by design (in place).
+FUZZ_IN_PLACE ?= broadcast_vector_op unit_norm_columns
 
 .PHONY: fuzz
 fuzz:

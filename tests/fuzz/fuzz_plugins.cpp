@@ -68,9 +68,10 @@ constexpr int kMaxStructDepth = 2;
 
 const char *const kFieldNames[] = {"mode", "F",   "emag",     "ephase", "isPhase",
                                    "hist", "map", "location", "mode2"};
+// Operators and directions of broadcast_vector_op come after the mode names.
 const char *const kWords[] = {
     "F",    "IC", "hist", "multiscale", "multiscale_option", "multiscale_hist", "", "f",
-    "mode", "4",  "8",    "F "};
+    "mode", "4",  "8",    "F ", ".*", "+", "row", "col"};
 
 // Values at the edges of what sizes, indices and 32-bit counts allow, and
 // those that break arithmetic; the fuzzer reaches everything else by mutation.
@@ -793,7 +794,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Decoder decode(in, keep);
 
     const int nlhs = static_cast<int>(decode.pick(4));
-    const unsigned nrhs = decode.pick(7);
+    // Up to eight inputs, as many as the fit takes. The choice is one byte
+    // either way, so seeds written for fewer inputs decode unchanged.
+    const unsigned nrhs = decode.pick(9);
     std::vector<const mxArray *> inputs;
     for (unsigned k = 0; k < nrhs; ++k) inputs.push_back(keep.keep(decode.array(0)));
     mexhost::CallOptions options;

@@ -17,7 +17,7 @@ CONSTANTS = [0, 1, -1, 2, 3, 4, 0.5, -0.5, 1.5, 8, math.nan, math.inf, -math.inf
              16, 32, 64, 5, 6, 7]
 FIELD_NAMES = ["mode", "F", "emag", "ephase", "isPhase", "hist", "map", "location", "mode2"]
 WORDS = ["F", "IC", "hist", "multiscale", "multiscale_option", "multiscale_hist", "", "f",
-         "mode", "4", "8", "F "]
+         "mode", "4", "8", "F ", ".*", "+", "row", "col"]
 CLASSES = {"double": 0, "single": 1, "int32": 2, "uint32": 3, "int8": 4, "logical": 5}
 
 
@@ -80,12 +80,15 @@ class Encoder:
         for v in values:
             self.value(v)
 
-    def numeric(self, cls, dims, values):
+    def numeric(self, cls, dims, values, imag=None):
+        """A real array, or a complex one when imag holds the imaginary parts."""
         self.pick(11, CLASSES[cls])
         if cls != "logical":
-            self.pick(2, 0)  # real
+            self.pick(2, 0 if imag is None else 1)
         self.shape(dims)
         self.fill(values)
+        if imag is not None:
+            self.fill(imag)
 
     def word(self, text):
         self.pick(11, 6)
@@ -136,7 +139,7 @@ def call(nlhs, inputs, fail_at=None):
     """The input of one call; fail_at makes that allocation of the call fail."""
     e = Encoder()
     e.pick(4, nlhs)
-    e.pick(7, len(inputs))
+    e.pick(9, len(inputs))
     for encode in inputs:
         encode(e)
     if fail_at is None:
@@ -149,6 +152,14 @@ def call(nlhs, inputs, fail_at=None):
 
 def num(cls, dims, values):
     return lambda e: e.numeric(cls, dims, values)
+
+
+def cnum(cls, dims, re, im):
+    return lambda e: e.numeric(cls, dims, re, im)
+
+
+def word(text):
+    return lambda e: e.word(text)
 
 
 def scalar(v):
@@ -170,6 +181,29 @@ def sp(m, n, columns, values, imag=None):
 # The lower triangle of [2 1 0; 1 3 4; 0 4 5], and a constraint on it.
 LOWER3 = sp(3, 3, [[0, 1], [1, 2], [2]], [2, 1, 3, 4, 5])
 ONES3 = sp(3, 1, [[0, 1, 2]], [1, 1, 1])
+def fit_call(power, rows, cols, K, X, A, W, V, mode):
+    """A coarse_to_fine_fit call; W and V as given, the shapes the encoder has."""
+    P = rows * cols
+    assert len(X) == len(A) == P * K and len(W) == 4 * K * P and len(V) == 2 * K
+    return call(1, [scalar(power), row([rows, cols]), col("double", X), col("double", A),
+                    num("double", [8, len(W) // 8], W), row(V), scalar(K), scalar(mode)])
+
+
+FIT_SEEDS = {
+    # 2 x 3 pixels of two channels, 2 x 2 blocks from every pixel.
+    "mode0_power1": fit_call(1, 2, 3, 2, [0.25, 0.5, 0.75, 0.125, 0.5, 1] + [0.75, 0.5, 0.25,
+                                                                           0.875, 0.5, 0],
+                             [1] * 12, [0.5, 1, 1.5, 2] * 12, [1, 1.5, 1, 0.5], 0),
+    # Every pixel its own block, all written.
+    "mode1_power0": fit_call(0, 2, 2, 3, [0.5, 0.25, 0.25, 0, 0.25, 0.5, 0.25, 0.5, 0.25, 0.25,
+                                          0.5, 0.5], [2] * 12, [1] * 48, [1] * 6, 1),
+    # The weighted projection fails on the first block (see the unit tests).
+    "weighted_projection_fails": fit_call(0, 1, 2, 3, [0, 2.4, 0, 0.4, 0, 1.8], [0] * 6,
+                                          [0, 0, 0.25, 0, 0, 0, 8, 0, 0, 0, 5, 0] + [0] * 12,
+                                          [1] * 6, 0),
+    # One block covering the image: no pair across its border.
+    "whole_image": fit_call(3, 3, 2, 1, [1] * 6, [0.5] * 6, [1] * 24, [1, 1], 2),
+}
 
 
 SEEDS = {
@@ -230,6 +264,36 @@ SEEDS = {
         "in_place": call(0, [num("double", [2, 2], [3, 4, 0, 2])]),
         "with_output": call(1, [num("double", [3, 2], [1, 2, 2, 0, 0, 0])]),
         "empty": call(1, [num("double", [0, 0], [])]),
+    },
+    "simplex_projection": {
+        "usage_example": call(1, [row([1, 1.5, -2.1]), scalar(3)]),
+        "vertex": call(1, [row([0.5, 0, 0]), scalar(3)]),
+        "three_passes": call(1, [col("double", [2, -1, -1, 0.5]), scalar(4)]),
+        "first_elements": call(1, [row([0.2, 0.3, 0.5, 9]), scalar(2.5)]),
+    },
+    "coarse_to_fine_fit": FIT_SEEDS,
+    "tile_sweep_fit": FIT_SEEDS,
+    "row_argmax": {
+        "ties_and_nan": call(1, [num("double", [3, 3], [1, 5, math.nan, 3, 5, 7, 2, 0, 9])]),
+        "one_column": call(1, [col("double", [4, -1, 2])]),
+        "no_rows": call(1, [num("double", [0, 3], [])]),
+    },
+    "label_block_sums": {
+        "two_labels": call(1, [col("int32", [1, 2, 1]), num("double", [3, 2], [1, 3, 5, 2, 4, 6])]),
+        "all_one": call(1, [col("int32", [1, 1, 1, 1]), num("double", [4, 3], list(range(12)))]),
+        "no_rows": call(1, [num("int32", [0, 0], []), num("double", [0, 3], [])]),
+    },
+    "broadcast_vector_op": {
+        "row_new": call(1, [num("double", [2, 2], [1, 3, 2, 4]), row([10, 20]), word(".*"),
+                            word("row")]),
+        "col_in_place": call(0, [num("double", [2, 3], [1, 2, 3, 4, 5, 6]), col("double", [2, 3]),
+                                 word(".*"), word("col")]),
+        "tail_single": call(1, [num("single", [1, 3], [1, 2, 3]), num("single", [1, 2], [2, 2]),
+                                word(".*"), word("col")]),
+        "complex_in_place": call(0, [cnum("double", [2, 2], [1, 2, 3, 4], [2, 0, -1, 1]),
+                                     cnum("double", [1, 2], [3, 1], [4, -2]), word(".*"),
+                                     word("row")]),
+        "plus": call(1, [row([1, 2]), row([3, 4]), word("+"), word("row")]),
     },
 }
 
