@@ -36,10 +36,11 @@ function bench_operators ()
   d = 1 ./ sqrt (sym_row_sums (L));
   t = best_of (3, @() diag_scale_sparse (L, d, d), 1);
   tf = best_of (3, @() output_floor (L), 1);
+  tc = best_of (3, @() output_floor (L, 1), 1);
   to = best_of (2, @() spdiags (d, 0, n, n) * L * spdiags (d, 0, n, n), 1);
   tw = best_of (1, @() spdiags (d, 0, n, n) * W * spdiags (d, 0, n, n), 1);
-  printf ('diag_scale_sparse(L, d, d) %.0f ms (floor, an untouched output of L''s size: %.0f ms), spdiags(d)*L*spdiags(d) %.0f ms: ratio %.1f (target >= 10; the floor alone allows %.1f; the plug-in beyond the floor %.0f ms); on the full W %.0f ms, ratio %.1f\n', ...
-          1e3 * t, 1e3 * tf, 1e3 * to, to / t, to / tf, 1e3 * (t - tf), 1e3 * tw, tw / t);
+  printf ('diag_scale_sparse(L, d, d) %.0f ms (floor, an untouched output of L''s size: %.0f ms; floor and one copy of L into it: %.0f ms), spdiags(d)*L*spdiags(d) %.0f ms: ratio %.1f (target >= 10; the floor alone allows %.1f; the plug-in beyond the floor %.0f ms); on the full W %.0f ms, ratio %.1f\n', ...
+          1e3 * t, 1e3 * tf, 1e3 * tc, 1e3 * to, to / t, to / tf, 1e3 * (t - tf), 1e3 * tw, tw / t);
 
   k = 20;
   A = constraints (n, k);
@@ -55,9 +56,10 @@ function bench_operators ()
   to = best_of (10, @() X ./ sqrt (sum (X .^ 2, 1)), 1);
   t_out = best_of (10, @() unit_norm_columns (X), 1);
   tf = best_of (10, @() output_floor (X), 1);
+  tc = best_of (10, @() output_floor (X, 1), 1);
   t_in = best_of (10, @() unit_norm_columns (X));   % in place, no output
-  printf ('unit_norm_columns on %d x %d: X ./ sqrt(sum(X.^2, 1)) %.2f ms; in place %.2f ms: ratio %.1f; with an output %.2f ms (floor %.2f ms): ratio %.1f (target >= 2 each; the floor alone allows %.1f)\n', ...
-          rows (X), columns (X), 1e3 * to, 1e3 * t_in, to / t_in, 1e3 * t_out, 1e3 * tf, to / t_out, to / tf);
+  printf ('unit_norm_columns on %d x %d: X ./ sqrt(sum(X.^2, 1)) %.2f ms; in place %.2f ms: ratio %.1f; with an output %.2f ms (floor %.2f ms, floor and one copy of X %.2f ms): ratio %.1f (target >= 2 each; the floor alone allows %.1f)\n', ...
+          rows (X), columns (X), 1e3 * to, 1e3 * t_in, to / t_in, 1e3 * t_out, 1e3 * tf, 1e3 * tc, to / t_out, to / tf);
 end
 
 % 20 constraint columns, each the indicator of a random 5 % of the pixels.
