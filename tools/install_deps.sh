@@ -4,7 +4,7 @@
 # can be used it prints the one command to run.
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev)
+packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev libeigen3-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -85,14 +85,14 @@ function bench_mode_ic ()
   end
   addpath (floor_dir);
 
-  t = best_of (3, @() pixel_pair_weights (rows, starts, opts));
-  tf = best_of (3, @() untouched_sparse (rows, starts));
+  t = best_of (3, @() pixel_pair_weights (rows, starts, opts), 1);
+  tf = best_of (3, @() untouched_sparse (rows, starts), 1);
 
   sample = 1e6;
   pick = sort (randperm (entries, sample))';
   i = double (rows(pick));
   j = repelem ((0:numel (starts) - 2)', diff (double (starts)))(pick);
-  tv = best_of (2, @() walk_weights (i, j, emag, ephase));
+  tv = best_of (2, @() walk_weights (i, j, emag, ephase), 1);
   w = walk_weights (i, j, emag, ephase);
   W = pixel_pair_weights (rows, starts, opts);
   v = nonzeros (W);

@@ -17,7 +17,7 @@ CONSTANTS = [0, 1, -1, 2, 3, 4, 0.5, -0.5, 1.5, 8, math.nan, math.inf, -math.inf
              16, 32, 64, 5, 6, 7]
 FIELD_NAMES = ["mode", "F", "emag", "ephase", "isPhase", "hist", "map", "location", "mode2"]
 WORDS = ["F", "IC", "hist", "multiscale", "multiscale_option", "multiscale_hist", "", "f",
-         "mode", "4", "8", "F ", "mixed"]
+         "mode", "4", "8", "F ", ".*", "+", "row", "col", "mixed"]
 CLASSES = {"double": 0, "single": 1, "int32": 2, "uint32": 3, "int8": 4, "logical": 5}
 
 
@@ -84,12 +84,15 @@ class Encoder:
         for v in values:
             self.value(v)
 
-    def numeric(self, cls, dims, values):
+    def numeric(self, cls, dims, values, imag=None):
+        """A real array, or a complex one when imag holds the imaginary parts."""
         self.pick(11, CLASSES[cls])
         if cls != "logical":
-            self.pick(2, 0)  # real
+            self.pick(2, 0 if imag is None else 1)
         self.shape(dims)
         self.fill(values)
+        if imag is not None:
+            self.fill(imag)
 
     def word(self, text):
         self.pick(11, 6)
@@ -112,6 +115,29 @@ class Encoder:
                 self.pick(3, 1)
                 value(self)
 
+    def sparse(self, m, n, columns, values, imag=None):
+        """A sparse double m x n matrix; columns lists the rows of each column
+        (ascending), values (and imag) the stored values in column order."""
+        self.pick(11, 9)
+        self.pick(17, m)
+        self.pick(17, n)
+        self.pick(2, 0 if imag is None else 1)
+        self.pick(4, 0)  # no room beyond the stored entries
+        assert len(columns) == n
+        for rows in columns:
+            if not rows:
+                self.pick(3, 0)
+            elif list(rows) == list(range(m)):
+                self.pick(3, 2)
+            else:
+                self.pick(3, 1)
+                for first in range(0, m, 8):
+                    self.pick(256, sum(1 << (r - first) for r in rows if first <= r < first + 8))
+        assert len(values) == sum(len(rows) for rows in columns)
+        self.fill(values)
+        if imag is not None:
+            self.fill(imag)
+
 
 def call(nlhs, inputs, fail_at=None):
     """The input of one call; fail_at makes that allocation of the call fail."""
@@ -130,6 +156,14 @@ def call(nlhs, inputs, fail_at=None):
 
 def num(cls, dims, values):
     return lambda e: e.numeric(cls, dims, values)
+
+
+def cnum(cls, dims, re, im):
+    return lambda e: e.numeric(cls, dims, re, im)
+
+
+def word(text):
+    return lambda e: e.word(text)
 
 
 def scalar(v):
@@ -223,6 +257,13 @@ def mode_seeds():
     }
 
 
+def sp(m, n, columns, values, imag=None):
+    return lambda e: e.sparse(m, n, columns, values, imag)
+
+
+# The lower triangle of [2 1 0; 1 3 4; 0 4 5], and a constraint on it.
+LOWER3 = sp(3, 3, [[0, 1], [1, 2], [2]], [2, 1, 3, 4, 5])
+ONES3 = sp(3, 1, [[0, 1, 2]], [1, 1, 1])
 def fit_call(power, rows, cols, K, X, A, W, V, mode):
     """A coarse_to_fine_fit call; W and V as given, the shapes the encoder has."""
     P = rows * cols
@@ -277,6 +318,36 @@ SEEDS = {
         "rounded_tiles": call(1, [scalar(5), scalar(5), scalar(2), scalar(2)]),
         "no_tiles": call(1, [scalar(4), scalar(4), scalar(0), scalar(1)]),
     },
+    "lower_sym_product": {
+        "three_nodes": call(1, [col("double", [1, 2, 3]), LOWER3]),
+        "diagonal_row_x": call(1, [row([1, -2]), sp(2, 2, [[0], [1]], [4, 0.5])]),
+        "no_nodes": call(1, [num("double", [0, 0], []), sp(0, 0, [], [])]),
+    },
+    "projected_sym_product": {
+        "one_constraint": call(1, [col("double", [1, 2, 3]), LOWER3, ONES3,
+                                   sp(1, 1, [[0]], [math.sqrt(3)])]),
+        "no_constraints": call(1, [col("double", [1, 2, 3]), LOWER3, sp(3, 0, [], []),
+                                   sp(0, 0, [], [])]),
+        "out_of_memory": call(1, [col("double", [1, 2, 3]), LOWER3, ONES3,
+                                  sp(1, 1, [[0]], [2])], fail_at=4),
+    },
+    "sym_row_sums": {
+        "lower_triangle": call(1, [LOWER3]),
+        "whole_matrix": call(1, [sp(3, 3, [[0, 1], [0, 1, 2], [1, 2]], [2, 1, 1, 3, 4, 4, 5])]),
+        "full_input": call(1, [num("double", [3, 2], [1, 2, 3, 4, 5, 6])]),
+    },
+    "diag_scale_sparse": {
+        "both_sides": call(1, [sp(3, 2, [[0, 2], [1]], [1, 2, 3]), col("double", [1, 2, 3]),
+                               row([0.5, -1])]),
+        "rows_only_complex": call(1, [sp(2, 2, [[0], [0, 1]], [1, 2, 3], [4, 5, 6]),
+                                      col("double", [2, 3]), num("double", [0, 0], [])]),
+        "no_scaling": call(1, [LOWER3, num("double", [0, 0], []), num("double", [0, 0], [])]),
+    },
+    "unit_norm_columns": {
+        "in_place": call(0, [num("double", [2, 2], [3, 4, 0, 2])]),
+        "with_output": call(1, [num("double", [3, 2], [1, 2, 2, 0, 0, 0])]),
+        "empty": call(1, [num("double", [0, 0], [])]),
+    },
     "simplex_projection": {
         "usage_example": call(1, [row([1, 1.5, -2.1]), scalar(3)]),
         "vertex": call(1, [row([0.5, 0, 0]), scalar(3)]),
@@ -285,6 +356,28 @@ SEEDS = {
     },
     "coarse_to_fine_fit": FIT_SEEDS,
     "tile_sweep_fit": FIT_SEEDS,
+    "row_argmax": {
+        "ties_and_nan": call(1, [num("double", [3, 3], [1, 5, math.nan, 3, 5, 7, 2, 0, 9])]),
+        "one_column": call(1, [col("double", [4, -1, 2])]),
+        "no_rows": call(1, [num("double", [0, 3], [])]),
+    },
+    "label_block_sums": {
+        "two_labels": call(1, [col("int32", [1, 2, 1]), num("double", [3, 2], [1, 3, 5, 2, 4, 6])]),
+        "all_one": call(1, [col("int32", [1, 1, 1, 1]), num("double", [4, 3], list(range(12)))]),
+        "no_rows": call(1, [num("int32", [0, 0], []), num("double", [0, 3], [])]),
+    },
+    "broadcast_vector_op": {
+        "row_new": call(1, [num("double", [2, 2], [1, 3, 2, 4]), row([10, 20]), word(".*"),
+                            word("row")]),
+        "col_in_place": call(0, [num("double", [2, 3], [1, 2, 3, 4, 5, 6]), col("double", [2, 3]),
+                                 word(".*"), word("col")]),
+        "tail_single": call(1, [num("single", [1, 3], [1, 2, 3]), num("single", [1, 2], [2, 2]),
+                                word(".*"), word("col")]),
+        "complex_in_place": call(0, [cnum("double", [2, 2], [1, 2, 3, 4], [2, 0, -1, 1]),
+                                     cnum("double", [1, 2], [3, 1], [4, -2]), word(".*"),
+                                     word("row")]),
+        "plus": call(1, [row([1, 2]), row([3, 4]), word("+"), word("row")]),
+    },
 }
 
 
