@@ -59,8 +59,9 @@ end
 % The Octave walk (contour_reference, all entries advanced one sample at a
 % time) runs on a random sample of a million entries; both are reported per
 % entry. Octave copies a returned sparse matrix into its own storage, so the
-% floor, an untouched output with the same pattern from a throwaway plug-in
-% built here, is timed in the same run and shown beside the plug-in.
+% floor, an untouched output of the same size and capacity from the
+% throwaway plug-in output_floor, is timed in the same run and shown beside
+% the plug-in, with the floor that also copies the result into it.
 function bench_mode_ic ()
   here = fileparts (mfilename ('fullpath'));
   addpath (fullfile (here, '..', '..', 'tests', 'octave'));   % contour_reference
@@ -74,19 +75,14 @@ function bench_mode_ic ()
   printf ('pixel_pair_weights "IC": %d x %d image, one plane, radius %d, %d entries\n', ...
           nr, nc, r, entries);
 
-  floor_dir = tempname ();
-  mkdir (floor_dir);
-  cleanup = onCleanup (@() remove_folder (floor_dir));
-  [status, out] = system (sprintf ('mkoctfile --mex -o %s %s 2>&1', ...
-                                   fullfile (floor_dir, 'untouched_sparse.mex'), ...
-                                   fullfile (here, 'untouched_sparse.cpp')));
-  if (status != 0)
-    error ('could not build the floor plug-in: %s', out);
-  end
+  floor_dir = build_output_floor ();
   addpath (floor_dir);
+  cleanup = onCleanup (@() remove_folder (floor_dir));
 
   t = best_of (3, @() pixel_pair_weights (rows, starts, opts), 1);
-  tf = best_of (3, @() untouched_sparse (rows, starts), 1);
+  W = pixel_pair_weights (rows, starts, opts);
+  tf = best_of (3, @() output_floor (W), 1);
+  tc = best_of (3, @() output_floor (W, 1), 1);
 
   sample = 1e6;
   pick = sort (randperm (entries, sample))';
@@ -94,14 +90,13 @@ function bench_mode_ic ()
   j = repelem ((0:numel (starts) - 2)', diff (double (starts)))(pick);
   tv = best_of (2, @() walk_weights (i, j, emag, ephase), 1);
   w = walk_weights (i, j, emag, ephase);
-  W = pixel_pair_weights (rows, starts, opts);
   v = nonzeros (W);
   agree = numel (v) == entries && isequal (v(pick), w);
   clear W v;
 
   ns = 1e9 * t / entries; nsf = 1e9 * tf / entries; nsv = 1e9 * tv / sample;
-  printf ('  plug-in %.3f s, %.1f ns/entry; floor (untouched output of that pattern) %.3f s, %.1f ns/entry\n', ...
-          t, ns, tf, nsf);
+  printf ('  plug-in %.3f s, %.1f ns/entry; floor (an untouched output of its size) %.3f s, %.1f ns/entry; floor and one copy of the result into it %.3f s\n', ...
+          t, ns, tf, nsf, tc);
   printf ('  vectorised Octave walk on %d sampled entries %.3f s, %.0f ns/entry (agrees exactly: %d)\n', ...
           sample, tv, nsv, agree);
   printf ('  ratio per entry %.1f; beyond the floor %.1f (plug-in %.1f ns/entry above it); target >= 20\n', ...
