@@ -2,7 +2,10 @@
 // gateway with argument lists decoded from the fuzzer's bytes: any argument
 // and output count, class, shape, sparse and complex input and options
 // structure. Every call must end with outputs or a host error, use the host
-// correctly and leave nothing behind; anything else stops the run.
+// correctly, leave its inputs as they were (but for the documented in-place
+// writes) and leave no block, nor on a return or a failed allocation any
+// array, for the host to reclaim; anything else stops the run, and so does a
+// call that takes longer than libFuzzer's -timeout.
 //
 // The plug-in is named by --plugin=<name> or PIXGRAPH_FUZZ_PLUGIN=<name> (a
 // name is looked up as <plug-in dir>/<name>.so, anything with a '/' is taken
@@ -12,7 +15,6 @@
 //   PIXGRAPH_FUZZ_STRICT_OUTPUTS      also stop on outputs left unassigned (the
 //                                     host then raises its own error, which is
 //                                     sound, so by default it is accepted)
-//   PIXGRAPH_FUZZ_ALLOW_INPUT_WRITES  for plug-ins that work in place on inputs
 //   PIXGRAPH_FUZZ_NO_POISON           do not poison the unused storage of inputs,
 //                                     for a plug-in that hands a sparse input back
 //                                     as an output (the host's copy of it reads
@@ -47,7 +49,8 @@ struct Config {
   std::string name;
   bool print = false;
   bool allowUnassigned = false;
-  bool allowInputWrites = false;
+  // Called without outputs, the plug-in writes its result over input 1.
+  bool inPlace = false;
   bool poison = true;
 };
 Config config;
@@ -116,6 +119,18 @@ const double kConstants[] = {0,
                              7};
 constexpr unsigned kConstantCount = sizeof kConstants / sizeof kConstants[0];
 
+// The folding below hides every size between 64 and 2^31 - 1, so these are
+// offered on their own: the edges where size arithmetic changes, a product
+// passing 2^31 or 2^32 (46341^2, 65536 * 32768), a doubling passing 2^31,
+// the single-precision integer limit, the 100-channel limit of the fit and
+// the projection, and the decoder's own array limit.
+const double kSizeEdges[] = {65,         99,         100,        101,       127,       128,
+                             255,        256,        4095,       4096,      4097,      32767,
+                             32768,      46340,      46341,      65535,     65536,     65537,
+                             16777216,   16777217,   268435455,  268435456, 536870912, 715827883,
+                             1073741823, 1073741824, 1431655765, 2147483646};
+constexpr unsigned kSizeEdgeCount = sizeof kSizeEdges / sizeof kSizeEdges[0];
+
 // Random magnitudes between kFoldAbove and the 32-bit edge are folded down,
 // for the same reason: as sizes they would ask for legitimately large
 // results. 2^31 - 1 and everything beyond stays, since that is where sizes
@@ -171,10 +186,13 @@ class Decoder {
   // for n = 1, and an exhausted input gives 0, the plainest choice.
   unsigned pick(unsigned n) { return n <= 1 ? 0 : in_.ConsumeIntegralInRange<unsigned>(0, n - 1); }
 
+  // The size edges come last, so that inputs written before they were
+  // added decode as they did.
   double value() {
-    const unsigned k = pick(kConstantCount + 2);
+    const unsigned k = pick(kConstantCount + 3);
     if (k < kConstantCount) return kConstants[k];
     if (k == kConstantCount) return static_cast<double>(static_cast<int>(pick(64)) - 16);
+    if (k == kConstantCount + 2) return kSizeEdges[pick(kSizeEdgeCount)];
     const std::uint64_t bits = in_.ConsumeIntegral<std::uint64_t>();
     double v;
     std::memcpy(&v, &bits, sizeof v);
@@ -657,8 +675,9 @@ std::string describeCall(int nlhs, const std::vector<const mxArray *> &inputs, l
 // ---- checks ----
 
 // A byte image of an input as the plug-in may see it, to tell whether the
-// call wrote through it. Poisoned storage is never part of it.
-void snapshot(const mxArray *a, std::string &out) {
+// call wrote through it; without values, only its class, shape and (for a
+// sparse array) pattern. Poisoned storage is never part of it.
+void snapshot(const mxArray *a, std::string &out, bool values = true) {
   auto put = [&out](const void *p, std::size_t bytes) {
     out.append(static_cast<const char *>(p), bytes);
   };
@@ -685,10 +704,12 @@ void snapshot(const mxArray *a, std::string &out) {
     const std::size_t used = static_cast<std::size_t>(
         std::clamp<mwIndex>(jc[n], 0, static_cast<mwIndex>(mxGetNzmax(a))));
     put(mxGetIr(a), used * sizeof(mwIndex));
+    if (!values) return;
     put(mxGetPr(a), used * sizeof(double));
     if (mxGetPi(a)) put(mxGetPi(a), used * sizeof(double));
     return;
   }
+  if (!values) return;
   const std::size_t bytes = mxGetNumberOfElements(a) * mxGetElementSize(a);
   put(mxGetData(a), bytes);
   if (mxGetImagData(a)) put(mxGetImagData(a), bytes);
@@ -745,12 +766,14 @@ std::string resultText(const mexhost::CallResult &r) {
 
 }  // namespace
 
-// __asan_default_options: a single allocation beyond 256 MB returns null, as
+// __asan_default_options: a single allocation beyond 32 MB returns null, as
 // on a machine without the memory, so plug-ins and host take their
 // out-of-memory paths instead of the run dying on a legitimately large
-// request. ASAN_OPTIONS still overrides this.
+// request; and what a plug-in may fill (4 million doubles) it fills well
+// within the second a call may take, instrumented as this build is.
+// ASAN_OPTIONS still overrides this.
 extern "C" const char *__asan_default_options() {
-  return "allocator_may_return_null=1:max_allocation_size_mb=256:detect_leaks=1";
+  return "allocator_may_return_null=1:max_allocation_size_mb=32:detect_leaks=1";
 }
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
@@ -780,7 +803,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   }
   config.print = envFlag("PIXGRAPH_FUZZ_PRINT");
   config.allowUnassigned = !envFlag("PIXGRAPH_FUZZ_STRICT_OUTPUTS");
-  config.allowInputWrites = envFlag("PIXGRAPH_FUZZ_ALLOW_INPUT_WRITES");
+  // The plug-ins that, without an output, write their result over input 1.
+  static const char *const inPlace[] = {"broadcast_vector_op", "unit_norm_columns"};
+  for (const char *known : inPlace) config.inPlace |= config.name == known;
   config.poison = !envFlag("PIXGRAPH_FUZZ_NO_POISON");
   return 0;
 }
@@ -805,6 +830,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     std::vector<std::string> before(inputs.size());
     for (std::size_t k = 0; k < inputs.size(); ++k) snapshot(inputs[k], before[k]);
+    std::string shapeBefore;
+    if (!inputs.empty()) snapshot(inputs[0], shapeBefore, false);
 
     if (config.print) {
       call = describeCall(nlhs, inputs, options.failAt);
@@ -825,12 +852,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         config.allowUnassigned ? withoutUnassigned(r.outputProblems) : r.outputProblems;
     if (!problems.empty()) stop("output problems: " + problems);
     if (!r.ok && isHostMisuse(r.errorId)) stop("host misuse: " + r.errorId + ": " + r.errorText);
-    if (!config.allowInputWrites) {
-      for (std::size_t k = 0; k < inputs.size(); ++k) {
-        std::string after;
-        snapshot(inputs[k], after);
-        if (after != before[k]) stop("the call changed input " + std::to_string(k + 1));
-      }
+    // The in-place write is the result of a call that succeeds; a refused
+    // call leaves even input 1 as it was.
+    const bool writesInput1 = config.inPlace && nlhs == 0 && r.ok;
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+      const bool values = !(writesInput1 && k == 0);
+      std::string after;
+      snapshot(inputs[k], after, values);
+      if (after != (values ? before[k] : shapeBefore))
+        stop("the call changed input " + std::to_string(k + 1));
+    }
+    // Blocks are never left, on any exit: Octave does not reclaim the texts of
+    // mxArrayToString. Every host destroys the arrays of a call that ends in
+    // an error (the wrappers raise theirs after an output may exist), but a
+    // call that returns, or that ends because an allocation failed, has
+    // destroyed what it does not hand out.
+    const bool failedAllocation = options.failAt >= 0 && options.failAt < r.allocations;
+    if (r.leftBlocks > 0 || ((r.ok || failedAllocation) && r.leftArrays > 0)) {
+      stop("the call left " + std::to_string(r.leftBlocks) + " block(s) and " +
+           std::to_string(r.leftArrays) + " array(s) for the host to reclaim");
     }
   }
   // Inputs and outputs are gone now, so whatever is still alive was lost by

@@ -15,6 +15,9 @@ CONSTANTS = [0, 1, -1, 2, 3, 4, 0.5, -0.5, 1.5, 8, math.nan, math.inf, -math.inf
              2147483648.0, -2147483648.0, 2147483647.0, -2147483649.0, 4294967296.0,
              4294967295.0, 9007199254740992.0, 1e308, 5e-324, 1e-300, 0.9999999999999999, 1e10,
              16, 32, 64, 5, 6, 7]
+SIZE_EDGES = [65, 99, 100, 101, 127, 128, 255, 256, 4095, 4096, 4097, 32767, 32768, 46340, 46341,
+              65535, 65536, 65537, 16777216, 16777217, 268435455, 268435456, 536870912,
+              715827883, 1073741823, 1073741824, 1431655765, 2147483646]
 FIELD_NAMES = ["mode", "F", "emag", "ephase", "isPhase", "hist", "map", "location", "mode2"]
 WORDS = ["F", "IC", "hist", "multiscale", "multiscale_option", "multiscale_hist", "", "f",
          "mode", "4", "8", "F ", ".*", "+", "row", "col", "mixed"]
@@ -45,18 +48,23 @@ class Encoder:
     # ---- values and arrays ----
 
     def value(self, v):
+        choices = len(CONSTANTS) + 3
         for k, c in enumerate(CONSTANTS):
             if (math.isnan(v) and math.isnan(c)) or (v == c and math.copysign(1, v) ==
                                                       math.copysign(1, c)):
-                self.pick(len(CONSTANTS) + 2, k)
+                self.pick(choices, k)
                 return
         if v == int(v) and -16 <= v < 48:
-            self.pick(len(CONSTANTS) + 2, len(CONSTANTS))
+            self.pick(choices, len(CONSTANTS))
             self.pick(64, int(v) + 16)
+            return
+        if v in SIZE_EDGES:
+            self.pick(choices, len(CONSTANTS) + 2)
+            self.pick(len(SIZE_EDGES), SIZE_EDGES.index(v))
             return
         # Raw bits pass unchanged only where the decoder does not fold them.
         assert abs(v) <= 64 or abs(v) >= 2147483647.0, v
-        self.pick(len(CONSTANTS) + 2, len(CONSTANTS) + 1)
+        self.pick(choices, len(CONSTANTS) + 1)
         self.u64(struct.unpack("<Q", struct.pack("<d", v))[0])
 
     def shape(self, dims):
