@@ -40,34 +40,26 @@ clean:
 	rm -rf $(BUILD)
 
 # The libFuzzer target on every plug-in of plugins.txt (or FUZZ_PLUGINS), for
-# FUZZ_SECONDS each, in a clang tree with the sanitizers (build/fuzz). New
-# inputs go to build/fuzz/corpus/<name>, findings to build/fuzz/findings/<name>;
-# tests/fuzz/corpus/<name> holds the seeds. Not part of `make check`.
+# FUZZ_SECONDS each or FUZZ_RUNS executions, whichever ends first, FUZZ_JOBS
+# plug-ins at a time, in a clang tree with the sanitizers (build/fuzz). New
+# inputs go to build/fuzz/corpus/<name>, findings to build/fuzz/findings/<name>,
+# logs to build/fuzz/logs/<name>.log; tests/fuzz/corpus/<name> holds the seeds.
+# A long campaign: make fuzz FUZZ_RUNS=1000000 FUZZ_SECONDS=3600 FUZZ_JOBS=5
 FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?= -1
+FUZZ_JOBS ?= 1
 FUZZ_BUILD ?= $(BUILD)/fuzz
 FUZZ_PLUGINS ?= $(shell sed -n 's/^\([a-z_0-9]*\):.*/\1/p' plugins.txt)
 FUZZ_FLAGS ?=
-# Plug-ins that write their results over an input by design (in place).
-FUZZ_IN_PLACE ?= broadcast_vector_op unit_norm_columns
 
-.PHONY: fuzz
-fuzz:
-	@command -v clang++ >/dev/null || { echo "make fuzz needs clang++ (Debian package clang)"; exit 1; }
+.PHONY: fuzz fuzz-build
+fuzz-build:
+	@command -v clang++ >/dev/null || { echo "the fuzz target needs clang++ (Debian package clang)"; exit 1; }
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DPIXGRAPH_FUZZ=ON -DPIXGRAPH_SANITIZE=ON \
 	  -DPIXGRAPH_OCTAVE=OFF -DPIXGRAPH_BENCH=OFF >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_plugins
-	@failed=""; \
-	for p in $(FUZZ_PLUGINS); do \
-	  mkdir -p $(FUZZ_BUILD)/corpus/$$p $(FUZZ_BUILD)/findings/$$p; \
-	  seeds=""; [ -d tests/fuzz/corpus/$$p ] && seeds=tests/fuzz/corpus/$$p; \
-	  echo "== fuzzing $$p for $(FUZZ_SECONDS) s"; \
-	  writes=0; case " $(FUZZ_IN_PLACE) " in *" $$p "*) writes=1;; esac; \
-	  PIXGRAPH_FUZZ_ALLOW_INPUT_WRITES=$$writes $(FUZZ_BUILD)/fuzz_plugins --plugin=$$p -max_total_time=$(FUZZ_SECONDS) \
-	    -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
-	    -artifact_prefix=$(FUZZ_BUILD)/findings/$$p/ $(FUZZ_FLAGS) \
-	    $(FUZZ_BUILD)/corpus/$$p $$seeds || failed="$$failed $$p"; \
-	done; \
-	if [ -n "$$failed" ]; then \
-	  echo "fuzzing found problems in:$$failed (inputs in $(FUZZ_BUILD)/findings/; replay one with"; \
-	  echo "  PIXGRAPH_FUZZ_PRINT=1 $(FUZZ_BUILD)/fuzz_plugins --plugin=<name> <file>)"; exit 1; \
-	fi
+
+fuzz: fuzz-build
+	@printf '%s\n' $(FUZZ_PLUGINS) | xargs -P $(FUZZ_JOBS) -I{} tests/fuzz/run_fuzz.sh \
+	  $(FUZZ_BUILD)/fuzz_plugins {} $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_RUNS) $(FUZZ_FLAGS) || \
+	  { echo "fuzzing found problems (the lines above name them)"; exit 1; }
