@@ -45,18 +45,24 @@ inline std::int64_t windowLastColumn(const PairWindow &s, std::int64_t i) {
   return std::min<std::int64_t>(i + s.ci, s.nc - 1);
 }
 
+// sum of min(r, t) for t = 0 .. n - 1 (n >= 1, r >= 0): the clipped reach
+// of a radius r summed over the n positions of a line, counted from its end.
+inline std::int64_t clippedReachSum(std::int64_t n, std::int64_t r) {
+  if (r >= n - 1) return n * (n - 1) / 2;
+  return r * (r + 1) / 2 + (n - 1 - r) * r;
+}
+
 // Number of entries of the unsampled list, the sum over all pixels of
 // 1 + (rows below in the own column) + (columns to the right) * (rows of
-// the window). The sum factors into row and column sums, so this is
-// O(nr + nc); the result is below P (P + 1) / 2, which fits easily.
+// the window). The sum factors into row and column sums, each a sum of
+// clipped reaches, so it takes constant time even for an image of 2^31
+// rows that is then refused; the result is below P (P + 1) / 2, which fits.
 inline std::int64_t countWindowPairs(const PairWindow &s) {
-  std::int64_t ownColumn = 0, windowHeight = 0, columnsRight = 0;
-  for (std::int64_t j = 0; j < s.nr; ++j) {
-    const RowSpan rows = windowRows(s, j);
-    ownColumn += 1 + rows.last - j;
-    windowHeight += rows.last - rows.first + 1;
-  }
-  for (std::int64_t i = 0; i < s.nc; ++i) columnsRight += windowLastColumn(s, i) - i;
+  const std::int64_t below = clippedReachSum(s.nr, s.ri);
+  const std::int64_t ownColumn = s.nr + below;
+  // A row sees as far up as down, so the window's heights sum to nr + 2 below.
+  const std::int64_t windowHeight = s.nr + 2 * below;
+  const std::int64_t columnsRight = clippedReachSum(s.nc, s.ci);
   return ownColumn * s.nc + columnsRight * windowHeight;
 }
 

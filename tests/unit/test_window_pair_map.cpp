@@ -323,6 +323,22 @@ TEST(WindowPairMap, InputsOutsideTheContractCreateNothing) {
   EXPECT_EQ(r.errorId, "window_pair_map:radii");
 }
 
+// The total is worked out, not walked: a line of 2^31 - 2 pixels is refused
+// with its exact count (2 P - 1 with a reach of one) as soon as it is asked.
+TEST(WindowPairMap, TotalOfALineTooLongForTheList) {
+  for (const bool column : {true, false}) {
+    auto size = column ? dense(1, 2, {2147483646, 1}) : dense(1, 2, {1, 2147483646});
+    auto radii = column ? dense(1, 2, {1, 0}) : dense(1, 2, {0, 1});
+    CallResult r = callMap(2, {size.get(), radii.get()});
+    EXPECT_EQ(r.errorId, "window_pair_map:tooLarge") << column;
+    EXPECT_EQ(r.errorText,
+              "The pixel-pair list of this image and window would hold 4294967291 entries, more "
+              "than a 32-bit count allows (at most 2147483647).")
+        << column;
+    EXPECT_EQ(r.allocations, 0) << column;
+  }
+}
+
 TEST(WindowPairMap, OutOfMemoryAtEveryStep) {
   auto size = dense(1, 2, {60, 70});
   auto radii = scalar(3);
