@@ -124,6 +124,14 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   if (!directionKnown) mexErrMsgTxtChecked("enter col or row\n");
   if (op == Operator::plus) mexErrMsgTxtChecked("todo\n");
   if (op == Operator::unknown) mexErrMsgTxtChecked("enter +,.*\n");
+  // With two or more outputs the host fails the call for the outputs left
+  // unset, so writing the result over A would change the caller's array in
+  // a call that fails.
+  if (nlhs > 1) {
+    mexErrMsgIdAndTxt("broadcast_vector_op:nargout",
+                      "broadcast_vector_op returns at most one output, B; %d were requested.",
+                      nlhs);
+  }
 
   mxArray *B = nullptr;
   if (nlhs == 1) {

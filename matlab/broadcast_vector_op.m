@@ -36,8 +36,8 @@
 %   broadcast_vector_op:emptyVector when V has no elements;
 %   broadcast_vector_op:sparse for a sparse A or V;
 %   broadcast_vector_op:vectorClass when A is single and V is not;
-%   broadcast_vector_op:outOfMemory. With two or more outputs the result is
-%   written in place and no output is set, which the host reports.
+%   broadcast_vector_op:outOfMemory; broadcast_vector_op:nargout for two or
+%   more outputs, before anything is written.
 %
 %   Example:
 %     B = broadcast_vector_op([1 2; 3 4], [10 20], '.*', 'row')  % [10 40; 30 80]

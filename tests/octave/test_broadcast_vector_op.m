@@ -68,6 +68,7 @@ function test_broadcast_vector_op ()
   check_id (@() broadcast_vector_op (A, [], '.*', 'row'), 'broadcast_vector_op:emptyVector');
   check_id (@() broadcast_vector_op (single (A), v, '.*', 'row'), 'broadcast_vector_op:vectorClass');
   check_id (@() broadcast_vector_op (sparse (A), v, '.*', 'row'), 'broadcast_vector_op:sparse');
+  check_id (@() call_with_two_outputs (A, v), 'broadcast_vector_op:nargout');
   assert (A, [1 2]);
 end
 
@@ -81,4 +82,8 @@ end
 
 function call_with_output (A, v)
   B = broadcast_vector_op (A, v, '.*', 'row');
+end
+
+function call_with_two_outputs (A, v)
+  [B, C] = broadcast_vector_op (A, v, '.*', 'row');
 end

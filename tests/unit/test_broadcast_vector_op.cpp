@@ -206,14 +206,22 @@ TEST(BroadcastVectorOp, RandomArraysMatchTheProducts) {
             }
 }
 
-TEST(BroadcastVectorOp, TwoOutputsWorkInPlaceAndSetNone) {
+// A call of two outputs fails whatever it does, so it must not write over A
+// first; the operator and direction are still checked before.
+TEST(BroadcastVectorOp, TwoOutputsAreRefusedWithoutWritingA) {
   auto A = dense(1, 2, {1, 2});
   auto v = dense(1, 1, {3});
-  CallResult r = callOp(2, A.get(), v.get(), ".*", "row");
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.errorId, "mexhost:outputNotAssigned");
-  EXPECT_EQ(values(A.get()), (std::vector<double>{3, 6}));
-  EXPECT_EQ(r.leftBlocks, 0);
+  for (int nlhs : {2, 3}) {
+    CallResult r = callOp(nlhs, A.get(), v.get(), ".*", "row");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errorId, "broadcast_vector_op:nargout");
+    EXPECT_EQ(r.errorText, "broadcast_vector_op returns at most one output, B; " +
+                               std::to_string(nlhs) + " were requested.");
+    EXPECT_EQ(values(A.get()), (std::vector<double>{1, 2}));
+    EXPECT_EQ(r.leftBlocks, 0);
+    EXPECT_EQ(r.allocations, 2);  // the two texts
+  }
+  EXPECT_EQ(callOp(2, A.get(), v.get(), ".*", "rows").errorText, "enter col or row\n");
 }
 
 TEST(BroadcastVectorOp, SystemMessages) {
