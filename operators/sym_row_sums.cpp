@@ -37,13 +37,17 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
     return;
   }
 
-  mxArray *two = mxCreateDoubleScalarChecked(2);
-  if (two == nullptr) {
+  // Destroyed on every way out, also when the host's sum runs out of memory
+  // or refuses W, and its error ends the call inside mexCallMATLAB.
+  struct DestroyedOnExit {
+    mxArray *array;
+    ~DestroyedOnExit() { mxDestroyArray(array); }
+  } two{mxCreateDoubleScalarChecked(2)};
+  if (two.array == nullptr) {
     mexErrMsgIdAndTxt("sym_row_sums:outOfMemory", "Not enough memory to call sum(W, 2).");
   }
   // The host's sum reads its inputs only.
-  mxArray *args[] = {const_cast<mxArray *>(W), two};
+  mxArray *args[] = {const_cast<mxArray *>(W), two.array};
   const int status = mexCallMATLABChecked(1, plhs, 2, args, "sum");
-  mxDestroyArray(two);
   if (status != 0) mexErrMsgIdAndTxt("sym_row_sums:sum", "sum(W, 2) failed on the full input W.");
 }

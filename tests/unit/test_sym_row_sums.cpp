@@ -61,10 +61,12 @@ TEST(SymRowSums, FullInputGoesToTheHostSum) {
   CallResult r = rowSums(args(complexDense(2, 2, {1, 2, 3, 4}, {1, 0, 0, 1})));
   expectSums(r, {4, 6}, "complex");
   EXPECT_EQ(imagValues(r.out(0)), (std::vector<double>{1, 1}));
-  // What the host's sum refuses ends the call with the host's error.
+  // What the host's sum refuses ends the call with the host's error, and
+  // the dimension argument made for it goes too.
   r = rowSums(args(structure(fields("a", scalar(1)))));
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.errorId, "mexhost:callMATLAB");
+  EXPECT_EQ(r.leftArrays, 0);
 }
 
 TEST(SymRowSums, Errors) {
