@@ -16,10 +16,12 @@ configure:
 deps:
 	@bash tools/install_deps.sh
 
-# The unit tests again, on a tree built with AddressSanitizer and UBSan.
+# The unit tests again, on a tree built with AddressSanitizer and UBSan, and
+# the Octave builds again with both (build/octave-asan).
 sanitized: configure
 	@cmake -S . -B $(BUILD)/asan -DPIXGRAPH_SANITIZE=ON -DPIXGRAPH_OCTAVE=OFF -DPIXGRAPH_BENCH=OFF >/dev/null
 	cmake --build $(BUILD)/asan -j $(JOBS) --target unit_tests
+	cmake --build $(BUILD) -j $(JOBS) --target octave_asan_plugins
 
 check: deps
 	$(MAKE) all sanitized CMAKE_FLAGS="-DPIXGRAPH_REQUIRE_OCTAVE=ON $(CMAKE_FLAGS)"

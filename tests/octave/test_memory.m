@@ -5,6 +5,13 @@ function test_memory ()
 % call, but not the texts that mxArrayToString hands out, nor anything taken
 % from the C or C++ heap. Where a plug-in reads a text, the failing call
 % passes a long one, so a text left unfreed costs 10 KB a call.
+  % Under AddressSanitizer (the sanitized run of this suite) the resident
+  % size holds the sanitizer's shadow memory and the quarantine of freed
+  % blocks, which grow whatever the plug-ins do: there is nothing to measure.
+  if (any (strfind (fileread ('/proc/self/maps'), 'libasan')))
+    printf ('test_memory: skipped, the AddressSanitizer runtime is loaded\n');
+    return;
+  end
   long = repmat ('x', 1, 10000);
   cases = memory_cases (long);
   names = plugin_names ();
