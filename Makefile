@@ -24,7 +24,7 @@ sanitized: configure
 	cmake --build $(BUILD) -j $(JOBS) --target octave_asan_plugins
 
 check: deps
-	$(MAKE) all sanitized CMAKE_FLAGS="-DPIXGRAPH_REQUIRE_OCTAVE=ON $(CMAKE_FLAGS)"
+	$(MAKE) all sanitized fuzz-build CMAKE_FLAGS="-DPIXGRAPH_REQUIRE_OCTAVE=ON $(CMAKE_FLAGS)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps all
