@@ -5,6 +5,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev)
+
 # The other platforms of `make check`: 32-bit Linux (-m32), and Windows cross-
 # built with MinGW-w64 and run under Wine; 32-bit Wine is an i386 package.
 packages+=(g++-multilib g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386)
