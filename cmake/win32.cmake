@@ -1,16 +1,6 @@
-# 32-bit Windows, cross-built with MinGW-w64 (g++-mingw-w64-i686-posix) and
-# run under Wine: plug-ins <name>.mexw32. `make check-win32` builds
-# build/win32 with it. The POSIX thread model, because GoogleTest needs
-# std::mutex, which GCC 12 has only there.
-set(CMAKE_SYSTEM_NAME Windows)
+# 32-bit Windows (g++-mingw-w64-i686-posix, Wine with wine32): plug-ins
+# <name>.mexw32. `make check-win32` builds build/win32 with it.
+set(PIXGRAPH_MINGW i686-w64-mingw32)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 set(PIXGRAPH_PLATFORM win32 CACHE STRING "" FORCE)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)
