@@ -3,6 +3,8 @@
 // the host function "sum" for mexCallMATLAB, and the reclaiming of whatever
 // a call leaves behind.
 #ifdef _WIN32
+// Without the min and max macros, which would rewrite std::min and std::max.
+#define NOMINMAX
 #include <windows.h>
 #else
 #include <dlfcn.h>

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
+// Without the min and max macros, which would rewrite std::min and std::max.
+#define NOMINMAX
 #include <windows.h>
 #else
 #include <dlfcn.h>
