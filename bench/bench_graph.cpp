@@ -3,66 +3,30 @@
 // against one copy of its outputs and with its peak memory beyond them, and
 // lattice_adjacency on a 2000 x 2000 image.
 //
-// Peak memory is the rise of the process's resident high-water mark (VmHWM,
-// reset through /proc/self/clear_refs) during one call, less the bytes of the
-// two outputs; every page the call touches counts, whoever allocated it. The
-// count of host allocations beside the two outputs is reported as well.
+// Peak memory (bench_calls.h) is the rise of the resident high-water mark
+// during one call, less the bytes of the two outputs. The count of host
+// allocations beside the two outputs is reported as well.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/bench_calls.h"
 #include "mexhost.h"
 
 namespace {
 
+using pixgraph_bench::outputBytes;
+using pixgraph_bench::peakRise;
 using Clock = std::chrono::steady_clock;
 
 const mexhost::Plugin &graphPlugin(const std::string &name) {
   static mexhost::Plugin windows(std::string(PIXGRAPH_PLUGIN_DIR) + "/window_pair_map.so");
   static mexhost::Plugin lattice(std::string(PIXGRAPH_PLUGIN_DIR) + "/lattice_adjacency.so");
   return name == "window_pair_map" ? windows : lattice;
-}
-
-// Resident bytes now, or the high-water mark, from /proc/self/status.
-double residentBytes(const char *field) {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  double kb = 0;
-  while (status >> key) {
-    if (key == field) {
-      status >> kb;
-      return kb * 1024.0;
-    }
-    status.ignore(1 << 12, '\n');
-  }
-  return 0;
-}
-
-// Bytes of the high-water mark's rise while f runs; -1 when it cannot be reset.
-// A fixed mmap threshold keeps malloc from serving large blocks out of pages
-// that earlier calls freed but left resident, which the mark would not see.
-template <class F>
-double peakRise(F &&f) {
-  mallopt(M_MMAP_THRESHOLD, 1 << 16);
-  malloc_trim(0);
-  std::ofstream reset("/proc/self/clear_refs");
-  if (!(reset << "5" << std::flush)) return -1;
-  const double before = residentBytes("VmRSS:");
-  f();
-  return residentBytes("VmHWM:") - before;
-}
-
-double outputBytes(const mexhost::CallResult &r) {
-  double bytes = 0;
-  for (const auto &a : r.outputs)
-    if (a) bytes += static_cast<double>(mxGetNumberOfElements(a.get()) * mxGetElementSize(a.get()));
-  return bytes;
 }
 
 // One copy of every output into fresh memory, as a caller duplicating them
@@ -97,22 +61,14 @@ void BM_WindowPairMap321x481Radius10(benchmark::State &state) {
     allocations = static_cast<double>(r.allocations);
   });
 
-  double callSeconds = 0, copySeconds = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    mexhost::CallResult r = plugin.call(2, inputs);
-    const auto t1 = Clock::now();
-    if (!r.ok) state.SkipWithError(r.errorText.c_str());
-    state.PauseTiming();
-    const auto t2 = Clock::now();
-    const std::vector<void *> copies = copyOutputs(r);
-    const auto t3 = Clock::now();
-    for (void *copy : copies) std::free(copy);
-    r = mexhost::CallResult();
-    state.ResumeTiming();
-    callSeconds += std::chrono::duration<double>(t1 - t0).count();
-    copySeconds += std::chrono::duration<double>(t3 - t2).count();
-  }
+  const pixgraph_bench::CallTimes t =
+      pixgraph_bench::timeCalls(state, plugin, 2, inputs, [](const mexhost::CallResult &r) {
+        const auto t0 = Clock::now();
+        const std::vector<void *> copies = copyOutputs(r);
+        const auto t1 = Clock::now();
+        for (void *copy : copies) std::free(copy);
+        return std::chrono::duration<double>(t1 - t0).count();
+      });
   const double n = static_cast<double>(state.iterations());
   state.counters["entries"] = entries;
   state.counters["outputs_MiB"] = outputs / 1048576.0;
@@ -121,8 +77,8 @@ void BM_WindowPairMap321x481Radius10(benchmark::State &state) {
     state.counters["peak_extra_MiB"] = (peak - outputs) / 1048576.0;
     state.counters["extra_per_output"] = (peak - outputs) / outputs;  // bound: 0.25 unsampled
   }
-  state.counters["copy_ms"] = 1e3 * copySeconds / n;
-  state.counters["time_per_copy"] = callSeconds / copySeconds;  // bound: 1.5 unsampled
+  state.counters["copy_ms"] = 1e3 * t.floor / n;
+  state.counters["time_per_copy"] = t.call / t.floor;  // bound: 1.5 unsampled
 }
 // Rate 100 is the whole window; 50 and 10 sample it.
 BENCHMARK(BM_WindowPairMap321x481Radius10)

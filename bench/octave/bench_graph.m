@@ -24,13 +24,6 @@ function bench_graph ()
   end
 end
 
-function t = best_of (k, f)
-  t = inf;
-  for i = 1:k
-    tic; f (); t = min (t, toc);
-  end
-end
-
 % Forces a real copy of both arrays (Octave copies on write).
 function copy_of (rows, starts)
   a = rows; a(1) = 1;

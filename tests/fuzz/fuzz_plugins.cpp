@@ -793,7 +793,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Decoder decode(in, keep);
 
     const int nlhs = static_cast<int>(decode.pick(4));
-    const unsigned nrhs = decode.pick(7);
+    // Up to eight inputs, as many as the fit takes. The choice is one byte
+    // either way, so seeds written for fewer inputs decode unchanged.
+    const unsigned nrhs = decode.pick(9);
     std::vector<const mxArray *> inputs;
     for (unsigned k = 0; k < nrhs; ++k) inputs.push_back(keep.keep(decode.array(0)));
     mexhost::CallOptions options;

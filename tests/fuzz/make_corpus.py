@@ -113,7 +113,7 @@ def call(nlhs, inputs, fail_at=None):
     """The input of one call; fail_at makes that allocation of the call fail."""
     e = Encoder()
     e.pick(4, nlhs)
-    e.pick(7, len(inputs))
+    e.pick(9, len(inputs))
     for encode in inputs:
         encode(e)
     if fail_at is None:
@@ -138,6 +138,31 @@ def row(values):
 
 def col(cls, values):
     return num(cls, [len(values), 1], values)
+
+
+def fit_call(power, rows, cols, K, X, A, W, V, mode):
+    """A coarse_to_fine_fit call; W and V as given, the shapes the encoder has."""
+    P = rows * cols
+    assert len(X) == len(A) == P * K and len(W) == 4 * K * P and len(V) == 2 * K
+    return call(1, [scalar(power), row([rows, cols]), col("double", X), col("double", A),
+                    num("double", [8, len(W) // 8], W), row(V), scalar(K), scalar(mode)])
+
+
+FIT_SEEDS = {
+    # 2 x 3 pixels of two channels, 2 x 2 blocks from every pixel.
+    "mode0_power1": fit_call(1, 2, 3, 2, [0.25, 0.5, 0.75, 0.125, 0.5, 1] + [0.75, 0.5, 0.25,
+                                                                           0.875, 0.5, 0],
+                             [1] * 12, [0.5, 1, 1.5, 2] * 12, [1, 1.5, 1, 0.5], 0),
+    # Every pixel its own block, all written.
+    "mode1_power0": fit_call(0, 2, 2, 3, [0.5, 0.25, 0.25, 0, 0.25, 0.5, 0.25, 0.5, 0.25, 0.25,
+                                          0.5, 0.5], [2] * 12, [1] * 48, [1] * 6, 1),
+    # The weighted projection fails on the first block (see the unit tests).
+    "weighted_projection_fails": fit_call(0, 1, 2, 3, [0, 2.4, 0, 0.4, 0, 1.8], [0] * 6,
+                                          [0, 0, 0.25, 0, 0, 0, 8, 0, 0, 0, 5, 0] + [0] * 12,
+                                          [1] * 6, 0),
+    # One block covering the image: no pair across its border.
+    "whole_image": fit_call(3, 3, 2, 1, [1] * 6, [0.5] * 6, [1] * 24, [1, 1], 2),
+}
 
 
 SEEDS = {
@@ -169,6 +194,14 @@ SEEDS = {
         "rounded_tiles": call(1, [scalar(5), scalar(5), scalar(2), scalar(2)]),
         "no_tiles": call(1, [scalar(4), scalar(4), scalar(0), scalar(1)]),
     },
+    "simplex_projection": {
+        "usage_example": call(1, [row([1, 1.5, -2.1]), scalar(3)]),
+        "vertex": call(1, [row([0.5, 0, 0]), scalar(3)]),
+        "three_passes": call(1, [col("double", [2, -1, -1, 0.5]), scalar(4)]),
+        "first_elements": call(1, [row([0.2, 0.3, 0.5, 9]), scalar(2.5)]),
+    },
+    "coarse_to_fine_fit": FIT_SEEDS,
+    "tile_sweep_fit": FIT_SEEDS,
 }
 
 

@@ -1,0 +1,85 @@
+// Figures of the benchmarks through the own host: the rise of the process's
+// resident high-water mark (VmHWM, reset through /proc/self/clear_refs) while
+// a call runs, which counts every page the call touches, whoever allocated
+// it; the bytes of a call's outputs; and the time of calls beside the time of
+// a floor, such as one copy of what they return.
+#ifndef PIXGRAPH_BENCH_BENCH_CALLS_H
+#define PIXGRAPH_BENCH_BENCH_CALLS_H
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "mexhost.h"
+
+namespace pixgraph_bench {
+
+// Resident bytes now, or the high-water mark, from /proc/self/status.
+inline double residentBytes(const char *field) {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  double kb = 0;
+  while (status >> key) {
+    if (key == field) {
+      status >> kb;
+      return kb * 1024.0;
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
+// Bytes of the high-water mark's rise while f runs; -1 when it cannot be reset.
+// A fixed mmap threshold keeps malloc from serving large blocks out of pages
+// that earlier calls freed but left resident, which the mark would not see.
+template <class F>
+double peakRise(F &&f) {
+  mallopt(M_MMAP_THRESHOLD, 1 << 16);
+  malloc_trim(0);
+  std::ofstream reset("/proc/self/clear_refs");
+  if (!(reset << "5" << std::flush)) return -1;
+  const double before = residentBytes("VmRSS:");
+  f();
+  return residentBytes("VmHWM:") - before;
+}
+
+inline double outputBytes(const mexhost::CallResult &r) {
+  double bytes = 0;
+  for (const auto &a : r.outputs)
+    if (a) bytes += static_cast<double>(mxGetNumberOfElements(a.get()) * mxGetElementSize(a.get()));
+  return bytes;
+}
+
+struct CallTimes {
+  double call = 0, floor = 0;  // seconds over all iterations
+};
+
+// One call per iteration of state, timed; after each, outside the
+// benchmark's timing, floor(result) runs and returns the seconds of its own
+// timed part (what it does after that, such as freeing, is not counted).
+template <class Floor>
+CallTimes timeCalls(benchmark::State &state, const mexhost::Plugin &plugin, int nlhs,
+                    const std::vector<const mxArray *> &inputs, Floor &&floor) {
+  using Clock = std::chrono::steady_clock;
+  CallTimes times;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    mexhost::CallResult r = plugin.call(nlhs, inputs);
+    const auto t1 = Clock::now();
+    if (!r.ok) state.SkipWithError(r.errorText.c_str());
+    state.PauseTiming();
+    times.floor += floor(r);
+    r = mexhost::CallResult();
+    state.ResumeTiming();
+    times.call += std::chrono::duration<double>(t1 - t0).count();
+  }
+  return times;
+}
+
+}  // namespace pixgraph_bench
+
+#endif
