@@ -8,7 +8,9 @@
 
 #ifdef _WIN32
 // Without the min and max macros, which would rewrite std::min and std::max.
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <dlfcn.h>
