@@ -63,6 +63,8 @@ FUZZ_SECONDS ?= 60
 FUZZ_BUILD ?= $(BUILD)/fuzz
 FUZZ_PLUGINS ?= $(shell sed -n 's/^\([a-z_0-9]*\):.*/\1/p' plugins.txt)
 FUZZ_FLAGS ?=
+# Plug-ins that write their results over an input by design (in place).
+FUZZ_IN_PLACE ?= broadcast_vector_op
 
 .PHONY: fuzz
 fuzz:
@@ -75,7 +77,8 @@ fuzz:
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$p $(FUZZ_BUILD)/findings/$$p; \
 	  seeds=""; [ -d tests/fuzz/corpus/$$p ] && seeds=tests/fuzz/corpus/$$p; \
 	  echo "== fuzzing $$p for $(FUZZ_SECONDS) s"; \
-	  $(FUZZ_BUILD)/fuzz_plugins --plugin=$$p -max_total_time=$(FUZZ_SECONDS) \
+	  writes=0; case " $(FUZZ_IN_PLACE) " in *" $$p "*) writes=1;; esac; \
+	  PIXGRAPH_FUZZ_ALLOW_INPUT_WRITES=$$writes $(FUZZ_BUILD)/fuzz_plugins --plugin=$$p -max_total_time=$(FUZZ_SECONDS) \
 	    -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
 	    -artifact_prefix=$(FUZZ_BUILD)/findings/$$p/ $(FUZZ_FLAGS) \
 	    $(FUZZ_BUILD)/corpus/$$p $$seeds || failed="$$failed $$p"; \

@@ -68,9 +68,10 @@ constexpr int kMaxStructDepth = 2;
 
 const char *const kFieldNames[] = {"mode", "F",   "emag",     "ephase", "isPhase",
                                    "hist", "map", "location", "mode2"};
+// Operators and directions of broadcast_vector_op come after the mode names.
 const char *const kWords[] = {
     "F",    "IC", "hist", "multiscale", "multiscale_option", "multiscale_hist", "", "f",
-    "mode", "4",  "8",    "F "};
+    "mode", "4",  "8",    "F ", ".*", "+", "row", "col"};
 
 // Values at the edges of what sizes, indices and 32-bit counts allow, and
 // those that break arithmetic; the fuzzer reaches everything else by mutation.

@@ -17,7 +17,7 @@ CONSTANTS = [0, 1, -1, 2, 3, 4, 0.5, -0.5, 1.5, 8, math.nan, math.inf, -math.inf
              16, 32, 64, 5, 6, 7]
 FIELD_NAMES = ["mode", "F", "emag", "ephase", "isPhase", "hist", "map", "location", "mode2"]
 WORDS = ["F", "IC", "hist", "multiscale", "multiscale_option", "multiscale_hist", "", "f",
-         "mode", "4", "8", "F "]
+         "mode", "4", "8", "F ", ".*", "+", "row", "col"]
 CLASSES = {"double": 0, "single": 1, "int32": 2, "uint32": 3, "int8": 4, "logical": 5}
 
 
@@ -80,12 +80,15 @@ class Encoder:
         for v in values:
             self.value(v)
 
-    def numeric(self, cls, dims, values):
+    def numeric(self, cls, dims, values, imag=None):
+        """A real array, or a complex one when imag holds the imaginary parts."""
         self.pick(11, CLASSES[cls])
         if cls != "logical":
-            self.pick(2, 0)  # real
+            self.pick(2, 0 if imag is None else 1)
         self.shape(dims)
         self.fill(values)
+        if imag is not None:
+            self.fill(imag)
 
     def word(self, text):
         self.pick(11, 6)
@@ -126,6 +129,14 @@ def call(nlhs, inputs, fail_at=None):
 
 def num(cls, dims, values):
     return lambda e: e.numeric(cls, dims, values)
+
+
+def cnum(cls, dims, re, im):
+    return lambda e: e.numeric(cls, dims, re, im)
+
+
+def word(text):
+    return lambda e: e.word(text)
 
 
 def scalar(v):
@@ -202,6 +213,28 @@ SEEDS = {
     },
     "coarse_to_fine_fit": FIT_SEEDS,
     "tile_sweep_fit": FIT_SEEDS,
+    "row_argmax": {
+        "ties_and_nan": call(1, [num("double", [3, 3], [1, 5, math.nan, 3, 5, 7, 2, 0, 9])]),
+        "one_column": call(1, [col("double", [4, -1, 2])]),
+        "no_rows": call(1, [num("double", [0, 3], [])]),
+    },
+    "label_block_sums": {
+        "two_labels": call(1, [col("int32", [1, 2, 1]), num("double", [3, 2], [1, 3, 5, 2, 4, 6])]),
+        "all_one": call(1, [col("int32", [1, 1, 1, 1]), num("double", [4, 3], list(range(12)))]),
+        "no_rows": call(1, [num("int32", [0, 0], []), num("double", [0, 3], [])]),
+    },
+    "broadcast_vector_op": {
+        "row_new": call(1, [num("double", [2, 2], [1, 3, 2, 4]), row([10, 20]), word(".*"),
+                            word("row")]),
+        "col_in_place": call(0, [num("double", [2, 3], [1, 2, 3, 4, 5, 6]), col("double", [2, 3]),
+                                 word(".*"), word("col")]),
+        "tail_single": call(1, [num("single", [1, 3], [1, 2, 3]), num("single", [1, 2], [2, 2]),
+                                word(".*"), word("col")]),
+        "complex_in_place": call(0, [cnum("double", [2, 2], [1, 2, 3, 4], [2, 0, -1, 1]),
+                                     cnum("double", [1, 2], [3, 1], [4, -2]), word(".*"),
+                                     word("row")]),
+        "plus": call(1, [row([1, 2]), row([3, 4]), word("+"), word("row")]),
+    },
 }
 
 

@@ -1,0 +1,80 @@
+// The discretisation plug-ins through the own host on a 154401 x 20 matrix
+// (the eigenvectors of a 321 x 481 image, 20 classes): row_argmax,
+// label_block_sums with random labels, and broadcast_vector_op with a row
+// and a column vector, into a new array and in place.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mexhost.h"
+
+namespace {
+
+constexpr mwSize kRows = 154401, kCols = 20;
+
+const mexhost::Plugin &discretisePlugin(const std::string &name) {
+  static mexhost::Plugin argmax(std::string(PIXGRAPH_PLUGIN_DIR) + "/row_argmax.so");
+  static mexhost::Plugin sums(std::string(PIXGRAPH_PLUGIN_DIR) + "/label_block_sums.so");
+  static mexhost::Plugin broadcast(std::string(PIXGRAPH_PLUGIN_DIR) + "/broadcast_vector_op.so");
+  return name == "row_argmax" ? argmax : name == "label_block_sums" ? sums : broadcast;
+}
+
+std::vector<double> randomScores(std::size_t count) {
+  std::mt19937 gen(9);
+  std::normal_distribution<double> value;
+  std::vector<double> out(count);
+  for (double &x : out) x = value(gen);
+  return out;
+}
+
+void run(benchmark::State &state, const mexhost::Plugin &plugin, int nlhs,
+         const std::vector<const mxArray *> &inputs) {
+  for (auto _ : state) {
+    mexhost::CallResult r = plugin.call(nlhs, inputs);
+    if (!r.ok) state.SkipWithError(r.errorText.c_str());
+    benchmark::DoNotOptimize(r.outputs);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(kRows) * kCols);
+}
+
+void BM_RowArgmax(benchmark::State &state) {
+  auto X = mexhost::dense(kRows, kCols, randomScores(std::size_t(kRows) * kCols));
+  run(state, discretisePlugin("row_argmax"), 1, {X.get()});
+}
+BENCHMARK(BM_RowArgmax)->Unit(benchmark::kMillisecond);
+
+void BM_LabelBlockSums(benchmark::State &state) {
+  auto X = mexhost::dense(kRows, kCols, randomScores(std::size_t(kRows) * kCols));
+  std::mt19937 gen(3);
+  std::uniform_int_distribution<int> label(1, kCols);
+  std::vector<double> labels(kRows);
+  for (double &l : labels) l = label(gen);
+  auto L = mexhost::int32Column(labels);
+  run(state, discretisePlugin("label_block_sums"), 1, {L.get(), X.get()});
+}
+BENCHMARK(BM_LabelBlockSums)->Unit(benchmark::kMillisecond);
+
+// Argument 0: "row" with a 1 x 20 vector or "col" with a 154401 x 1 one;
+// argument 1: 1 for a new array, 0 in place. In place the factors are 1, so
+// that repeated calls leave the values as they are.
+void BM_BroadcastVectorOp(benchmark::State &state) {
+  const bool row = state.range(0) == 0;
+  const int nlhs = static_cast<int>(state.range(1));
+  auto A = mexhost::dense(kRows, kCols, randomScores(std::size_t(kRows) * kCols));
+  const mwSize n = row ? kCols : kRows;
+  auto v = mexhost::dense(row ? 1 : n, row ? n : 1, std::vector<double>(n, nlhs ? 1.5 : 1.0));
+  auto op = mexhost::string(".*"), direction = mexhost::string(row ? "row" : "col");
+  state.SetLabel(std::string(row ? "row" : "col") + (nlhs ? ", new array" : ", in place"));
+  run(state, discretisePlugin("broadcast_vector_op"), nlhs,
+      {A.get(), v.get(), op.get(), direction.get()});
+}
+BENCHMARK(BM_BroadcastVectorOp)
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

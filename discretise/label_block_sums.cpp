@@ -1,0 +1,66 @@
+// Gateway of label_block_sums: S = label_block_sums(labels, X) sums the rows
+// of the M x N real double matrix X by their int32 labels 1 to N into the
+// N x N matrix S, S(l, j) = sum of X(k, j) over the rows k labelled l.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "discretise/label_block_sums_kernel.h"
+#include "mex.h"
+
+extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  if (nrhs < 2) {
+    mexErrMsgIdAndTxt("label_block_sums:nargin",
+                      "label_block_sums needs two inputs, the labels and the matrix X; got %d.",
+                      nrhs);
+  }
+  const mxArray *labelArray = prhs[0];
+  const mxArray *X = prhs[1];
+  if (labelArray == nullptr || mxGetClassID(labelArray) != mxINT32_CLASS) {
+    mexErrMsgIdAndTxt("label_block_sums:labels",
+                      "The labels (input 1) must be an int32 array, one label from 1 to N per "
+                      "row of X; convert them with int32().");
+  }
+  if (X == nullptr || !mxIsDouble(X) || mxIsComplex(X) || mxIsSparse(X)) {
+    mexErrMsgIdAndTxt("label_block_sums:input", "X (input 2) must be a full real double matrix.");
+  }
+  const std::size_t M = mxGetM(X);
+  const std::size_t N = mxGetN(X);
+  const std::size_t labelCount = mxGetNumberOfElements(labelArray);
+  if (labelCount < M) {
+    mexErrMsgIdAndTxt("label_block_sums:labelCount",
+                      "There are %llu labels (input 1) for the %llu rows of X (input 2); every "
+                      "row needs one.",
+                      static_cast<unsigned long long>(labelCount),
+                      static_cast<unsigned long long>(M));
+  }
+  const auto maxElements = static_cast<std::size_t>(std::numeric_limits<mwSize>::max());
+  if (N > 0 && N > maxElements / N) {
+    mexErrMsgIdAndTxt("label_block_sums:tooLarge",
+                      "X (input 2) has %llu columns, so the %llu x %llu result would have more "
+                      "elements than the host's sizes allow.",
+                      static_cast<unsigned long long>(N), static_cast<unsigned long long>(N),
+                      static_cast<unsigned long long>(N));
+  }
+  const auto *labels = static_cast<const std::int32_t *>(mxGetData(labelArray));
+  const std::size_t bad = pixgraph::firstLabelOutside<std::size_t>(labels, M, N);
+  if (bad < M) {
+    mexErrMsgIdAndTxt("label_block_sums:labelRange",
+                      "Label %llu (input 1) is %d; labels must lie in 1 to %llu, the number of "
+                      "columns of X.",
+                      static_cast<unsigned long long>(bad + 1), static_cast<int>(labels[bad]),
+                      static_cast<unsigned long long>(N));
+  }
+
+  mxArray *S = mxCreateDoubleMatrix(static_cast<mwSize>(N), static_cast<mwSize>(N), mxREAL);
+  if (S == nullptr) {
+    mexErrMsgIdAndTxt("label_block_sums:outOfMemory",
+                      "Not enough memory for the %llu x %llu result.",
+                      static_cast<unsigned long long>(N), static_cast<unsigned long long>(N));
+  }
+  plhs[0] = S;
+  double *sums = mxGetPr(S);
+  std::fill(sums, sums + N * N, 0.0);
+  pixgraph::labelBlockSums<std::size_t>(labels, mxGetPr(X), M, N, 0, N, sums);
+}
