@@ -64,7 +64,7 @@ FUZZ_BUILD ?= $(BUILD)/fuzz
 FUZZ_PLUGINS ?= $(shell sed -n 's/^\([a-z_0-9]*\):.*/\1/p' plugins.txt)
 FUZZ_FLAGS ?=
 # Plug-ins that write their results over an input by design (in place).
-FUZZ_IN_PLACE ?= broadcast_vector_op
+FUZZ_IN_PLACE ?= broadcast_vector_op unit_norm_columns
 
 .PHONY: fuzz
 fuzz:

@@ -4,7 +4,7 @@
 # can be used it prints the one command to run.
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev)
+packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev libeigen3-dev)
 
 # The other platforms of `make check`: 32-bit Linux (-m32), and Windows cross-
 # built with MinGW-w64 and run under Wine; 32-bit Wine is an i386 package.

@@ -111,6 +111,29 @@ class Encoder:
                 self.pick(3, 1)
                 value(self)
 
+    def sparse(self, m, n, columns, values, imag=None):
+        """A sparse double m x n matrix; columns lists the rows of each column
+        (ascending), values (and imag) the stored values in column order."""
+        self.pick(11, 9)
+        self.pick(17, m)
+        self.pick(17, n)
+        self.pick(2, 0 if imag is None else 1)
+        self.pick(4, 0)  # no room beyond the stored entries
+        assert len(columns) == n
+        for rows in columns:
+            if not rows:
+                self.pick(3, 0)
+            elif list(rows) == list(range(m)):
+                self.pick(3, 2)
+            else:
+                self.pick(3, 1)
+                for first in range(0, m, 8):
+                    self.pick(256, sum(1 << (r - first) for r in rows if first <= r < first + 8))
+        assert len(values) == sum(len(rows) for rows in columns)
+        self.fill(values)
+        if imag is not None:
+            self.fill(imag)
+
 
 def call(nlhs, inputs, fail_at=None):
     """The input of one call; fail_at makes that allocation of the call fail."""
@@ -151,6 +174,13 @@ def col(cls, values):
     return num(cls, [len(values), 1], values)
 
 
+def sp(m, n, columns, values, imag=None):
+    return lambda e: e.sparse(m, n, columns, values, imag)
+
+
+# The lower triangle of [2 1 0; 1 3 4; 0 4 5], and a constraint on it.
+LOWER3 = sp(3, 3, [[0, 1], [1, 2], [2]], [2, 1, 3, 4, 5])
+ONES3 = sp(3, 1, [[0, 1, 2]], [1, 1, 1])
 def fit_call(power, rows, cols, K, X, A, W, V, mode):
     """A coarse_to_fine_fit call; W and V as given, the shapes the encoder has."""
     P = rows * cols
@@ -204,6 +234,36 @@ SEEDS = {
         "grid": call(1, [scalar(6), scalar(8), scalar(2), scalar(3)]),
         "rounded_tiles": call(1, [scalar(5), scalar(5), scalar(2), scalar(2)]),
         "no_tiles": call(1, [scalar(4), scalar(4), scalar(0), scalar(1)]),
+    },
+    "lower_sym_product": {
+        "three_nodes": call(1, [col("double", [1, 2, 3]), LOWER3]),
+        "diagonal_row_x": call(1, [row([1, -2]), sp(2, 2, [[0], [1]], [4, 0.5])]),
+        "no_nodes": call(1, [num("double", [0, 0], []), sp(0, 0, [], [])]),
+    },
+    "projected_sym_product": {
+        "one_constraint": call(1, [col("double", [1, 2, 3]), LOWER3, ONES3,
+                                   sp(1, 1, [[0]], [math.sqrt(3)])]),
+        "no_constraints": call(1, [col("double", [1, 2, 3]), LOWER3, sp(3, 0, [], []),
+                                   sp(0, 0, [], [])]),
+        "out_of_memory": call(1, [col("double", [1, 2, 3]), LOWER3, ONES3,
+                                  sp(1, 1, [[0]], [2])], fail_at=4),
+    },
+    "sym_row_sums": {
+        "lower_triangle": call(1, [LOWER3]),
+        "whole_matrix": call(1, [sp(3, 3, [[0, 1], [0, 1, 2], [1, 2]], [2, 1, 1, 3, 4, 4, 5])]),
+        "full_input": call(1, [num("double", [3, 2], [1, 2, 3, 4, 5, 6])]),
+    },
+    "diag_scale_sparse": {
+        "both_sides": call(1, [sp(3, 2, [[0, 2], [1]], [1, 2, 3]), col("double", [1, 2, 3]),
+                               row([0.5, -1])]),
+        "rows_only_complex": call(1, [sp(2, 2, [[0], [0, 1]], [1, 2, 3], [4, 5, 6]),
+                                      col("double", [2, 3]), num("double", [0, 0], [])]),
+        "no_scaling": call(1, [LOWER3, num("double", [0, 0], []), num("double", [0, 0], [])]),
+    },
+    "unit_norm_columns": {
+        "in_place": call(0, [num("double", [2, 2], [3, 4, 0, 2])]),
+        "with_output": call(1, [num("double", [3, 2], [1, 2, 2, 0, 0, 0])]),
+        "empty": call(1, [num("double", [0, 0], [])]),
     },
     "simplex_projection": {
         "usage_example": call(1, [row([1, 1.5, -2.1]), scalar(3)]),

@@ -1,0 +1,311 @@
+// The spectral operators through the own host, on the affinity pattern of a
+// 321 x 481 image with radius 10 (about 33 million stored entries in the
+// lower triangle L): lower_sym_product against one read of L's values and
+// 32-bit row indices and against Eigen's symmetric product from the lower
+// triangle; diag_scale_sparse against one read of L and one write of a
+// result of its size; projected_sym_product with 20 constraints against
+// lower_sym_product and four products with A.
+//
+// Each benchmark times its variants in turn inside one loop, so they see the
+// same machine state, and reports the best time of each and their ratios.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "mexhost.h"
+#include "operators/diag_scale_sparse_kernel.h"
+#include "sparse_kernels/sparse_kernels.h"
+
+#ifdef PIXGRAPH_HAVE_EIGEN
+#include <Eigen/SparseCore>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const mexhost::Plugin &operatorPlugin(const std::string &name) {
+  static mexhost::Plugin windows(std::string(PIXGRAPH_PLUGIN_DIR) + "/window_pair_map.so");
+  static mexhost::Plugin lower(std::string(PIXGRAPH_PLUGIN_DIR) + "/lower_sym_product.so");
+  static mexhost::Plugin projected(std::string(PIXGRAPH_PLUGIN_DIR) + "/projected_sym_product.so");
+  static mexhost::Plugin scale(std::string(PIXGRAPH_PLUGIN_DIR) + "/diag_scale_sparse.so");
+  static mexhost::Plugin floor(std::string(PIXGRAPH_PLUGIN_DIR) + "/output_floor.so");
+  if (name == "window_pair_map") return windows;
+  if (name == "output_floor") return floor;
+  if (name == "lower_sym_product") return lower;
+  if (name == "projected_sym_product") return projected;
+  return scale;
+}
+
+// A value in (0, 1] from an integer, cheap and reproducible.
+double hashValue(std::uint64_t k) {
+  k = (k ^ (k >> 31)) * 0x9E3779B97F4A7C15ull;
+  k ^= k >> 29;
+  return static_cast<double>((k >> 11) + 1) / 9007199254740992.0;
+}
+
+// L: the window pattern of window_pair_map with weights in (0, 1]; x and d:
+// dense vectors of its order.
+struct Affinity {
+  mexhost::ArrayPtr L, x, d;
+  std::size_t n = 0, entries = 0;
+};
+
+const Affinity &affinity() {
+  static const Affinity a = [] {
+    Affinity f;
+    auto size = mexhost::dense(1, 2, {321, 481});
+    auto radius = mexhost::scalar(10);
+    mexhost::CallResult r = operatorPlugin("window_pair_map").call(2, {size.get(), radius.get()});
+    if (!r.ok) throw std::runtime_error(r.errorText);
+    const auto *rows = static_cast<const std::uint32_t *>(mxGetData(r.out(0)));
+    const auto *starts = static_cast<const std::uint32_t *>(mxGetData(r.out(1)));
+    f.entries = mxGetNumberOfElements(r.out(0));
+    f.n = mxGetNumberOfElements(r.out(1)) - 1;
+    const auto n = static_cast<mwSize>(f.n);
+    f.L.reset(mxCreateSparse(n, n, static_cast<mwSize>(f.entries), mxREAL));
+    mwIndex *jc = mxGetJc(f.L.get());
+    mwIndex *ir = mxGetIr(f.L.get());
+    double *pr = mxGetPr(f.L.get());
+    for (std::size_t c = 0; c <= f.n; ++c) jc[c] = static_cast<mwIndex>(starts[c]);
+    for (std::size_t k = 0; k < f.entries; ++k) {
+      ir[k] = static_cast<mwIndex>(rows[k]);
+      pr[k] = hashValue(k);
+    }
+    std::vector<double> x(f.n), d(f.n);
+    for (std::size_t i = 0; i < f.n; ++i) {
+      x[i] = hashValue(i + 12345) - 0.5;
+      d[i] = 1.0 / std::sqrt(1.0 + 100.0 * hashValue(i + 777));
+    }
+    f.x = mexhost::dense(n, 1, x);
+    f.d = mexhost::dense(n, 1, d);
+    return f;
+  }();
+  return a;
+}
+
+// Best-of timer for several variants measured in turn.
+struct Best {
+  double seconds = std::numeric_limits<double>::infinity();
+  template <class F>
+  void time(F &&f) {
+    const auto t0 = Clock::now();
+    f();
+    seconds = std::min(seconds, std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  double ms() const { return 1e3 * seconds; }
+};
+
+// One pass over the values and row indices, four accumulators of each, so
+// the loop waits on memory only.
+__attribute__((noinline)) double readOnce(const double *pr, const mwIndex *ir, std::size_t count) {
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  std::int64_t t0 = 0, t1 = 0, t2 = 0, t3 = 0;
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    s0 += pr[k];
+    s1 += pr[k + 1];
+    s2 += pr[k + 2];
+    s3 += pr[k + 3];
+    t0 += ir[k];
+    t1 += ir[k + 1];
+    t2 += ir[k + 2];
+    t3 += ir[k + 3];
+  }
+  for (; k < count; ++k) {
+    s0 += pr[k];
+    t0 += ir[k];
+  }
+  return s0 + s1 + s2 + s3 + static_cast<double>(t0 + t1 + t2 + t3);
+}
+
+// One read of the values and row indices and one write of both into out.
+__attribute__((noinline)) void readWriteOnce(const double *pr, const mwIndex *ir, std::size_t count,
+                                             double *outPr, mwIndex *outIr) {
+  for (std::size_t k = 0; k < count; ++k) {
+    outIr[k] = ir[k];
+    outPr[k] = pr[k];
+  }
+}
+
+mexhost::CallResult callChecked(benchmark::State &state, const std::string &name,
+                                const std::vector<const mxArray *> &inputs) {
+  mexhost::CallResult r = operatorPlugin(name).call(1, inputs);
+  if (!r.ok) state.SkipWithError(r.errorText.c_str());
+  return r;
+}
+
+void BM_LowerSymProduct(benchmark::State &state) {
+  const Affinity &a = affinity();
+  const mxArray *L = a.L.get();
+  const double *pr = mxGetPr(L);
+  const mwIndex *ir = mxGetIr(L), *jc = mxGetJc(L);
+  Best plugin, read, eigen;
+#ifdef PIXGRAPH_HAVE_EIGEN
+  using Csc = Eigen::SparseMatrix<double, Eigen::ColMajor, mwIndex>;
+  const Eigen::Map<const Csc> lower(static_cast<Eigen::Index>(a.n), static_cast<Eigen::Index>(a.n),
+                                    static_cast<Eigen::Index>(a.entries), jc, ir, pr);
+  const Eigen::Map<const Eigen::VectorXd> ex(mxGetPr(a.x.get()), static_cast<Eigen::Index>(a.n));
+  Eigen::VectorXd ey(static_cast<Eigen::Index>(a.n));
+#endif
+  double difference = 0;
+  for (auto _ : state) {
+    read.time([&] { benchmark::DoNotOptimize(readOnce(pr, ir, a.entries)); });
+    mexhost::CallResult r;
+    plugin.time([&] { r = callChecked(state, "lower_sym_product", {a.x.get(), L}); });
+#ifdef PIXGRAPH_HAVE_EIGEN
+    eigen.time([&] {
+      ey.noalias() = lower.selfadjointView<Eigen::Lower>() * ex;
+      benchmark::DoNotOptimize(ey.data());
+    });
+    const double *y = mxGetPr(r.out(0));
+    for (std::size_t i = 0; i < a.n; ++i)
+      difference = std::max(difference, std::fabs(y[i] - ey[static_cast<Eigen::Index>(i)]));
+#endif
+  }
+  state.counters["entries"] = static_cast<double>(a.entries);
+  state.counters["plugin_ms"] = plugin.ms();
+  state.counters["read_ms"] = read.ms();
+  state.counters["per_read"] = plugin.seconds / read.seconds;  // target <= 1.3
+#ifdef PIXGRAPH_HAVE_EIGEN
+  state.counters["eigen_ms"] = eigen.ms();
+  state.counters["per_eigen"] = plugin.seconds / eigen.seconds;  // target <= 1
+  state.counters["max_diff"] = difference;
+#endif
+}
+BENCHMARK(BM_LowerSymProduct)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_DiagScaleSparse(benchmark::State &state) {
+  const Affinity &a = affinity();
+  const mxArray *L = a.L.get();
+  const double *pr = mxGetPr(L), *d = mxGetPr(a.d.get());
+  const mwIndex *ir = mxGetIr(L), *jc = mxGetJc(L);
+  const auto n = static_cast<mwSize>(a.n), nzmax = mxGetNzmax(L);
+  auto copyFlag = mexhost::scalar(1);
+  Best plugin, copy, kernel, fresh, warm;
+  mexhost::ArrayPtr kept(mxCreateSparse(n, n, nzmax, mxREAL));
+  for (auto _ : state) {
+    plugin.time([&] { callChecked(state, "diag_scale_sparse", {L, a.d.get(), a.d.get()}); });
+    // One read of L and one write of the result by a plug-in, through the
+    // host as diag_scale_sparse goes (creation, and the host's check of every
+    // sparse output on return).
+    copy.time([&] { callChecked(state, "output_floor", {L, copyFlag.get()}); });
+    // The same two without the call: the plug-in's scaling pass, and a plain
+    // copy, each into a newly created result.
+    kernel.time([&] {
+      mexhost::ArrayPtr T(mxCreateSparse(n, n, nzmax, mxREAL));
+      pixgraph::diagScaleSparse(n, jc, ir, pr, nullptr, d, d, mxGetJc(T.get()), mxGetIr(T.get()),
+                                mxGetPr(T.get()), nullptr);
+      benchmark::ClobberMemory();
+    });
+    fresh.time([&] {
+      mexhost::ArrayPtr T(mxCreateSparse(n, n, nzmax, mxREAL));
+      readWriteOnce(pr, ir, a.entries, mxGetPr(T.get()), mxGetIr(T.get()));
+      benchmark::ClobberMemory();
+    });
+    // The copy into memory already written, without the cost of new pages.
+    warm.time([&] {
+      readWriteOnce(pr, ir, a.entries, mxGetPr(kept.get()), mxGetIr(kept.get()));
+      benchmark::ClobberMemory();
+    });
+  }
+  state.counters["plugin_ms"] = plugin.ms();
+  state.counters["copy_plugin_ms"] = copy.ms();
+  state.counters["kernel_ms"] = kernel.ms();
+  state.counters["copy_ms"] = fresh.ms();
+  state.counters["copy_warm_ms"] = warm.ms();
+  state.counters["per_copy_plugin"] = plugin.seconds / copy.seconds;  // target <= 1.3
+  state.counters["kernel_per_copy"] = kernel.seconds / fresh.seconds;
+}
+BENCHMARK(BM_DiagScaleSparse)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A: 20 constraint columns, each the indicator of a random 5 % of the pixels;
+// R: the Cholesky factor of A'*A, upper triangular, as qr(A) gives it up to signs.
+struct Constraints {
+  mexhost::ArrayPtr A, R;
+};
+
+Constraints constraints(std::size_t n, int k) {
+  std::vector<mwIndex> jc(1, 0), ir;
+  std::vector<double> pr;
+  std::vector<std::vector<double>> columns(static_cast<std::size_t>(k), std::vector<double>(n));
+  for (int c = 0; c < k; ++c) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (hashValue(i * 31 + static_cast<std::size_t>(c) * 1000003) < 0.05) {
+        ir.push_back(static_cast<mwIndex>(i));
+        pr.push_back(1.0);
+        columns[static_cast<std::size_t>(c)][i] = 1.0;
+      }
+    jc.push_back(static_cast<mwIndex>(ir.size()));
+  }
+  // G = A'*A, then G = R'*R by Cholesky, column by column.
+  const std::size_t kk = static_cast<std::size_t>(k);
+  std::vector<double> G(kk * kk), U(kk * kk, 0.0);
+  for (std::size_t i = 0; i < kk; ++i)
+    for (std::size_t j = 0; j < kk; ++j) {
+      double s = 0;
+      for (std::size_t p = 0; p < n; ++p) s += columns[i][p] * columns[j][p];
+      G[i + j * kk] = s;
+    }
+  for (std::size_t j = 0; j < kk; ++j) {
+    for (std::size_t i = 0; i <= j; ++i) {
+      double s = G[i + j * kk];
+      for (std::size_t p = 0; p < i; ++p) s -= U[p + i * kk] * U[p + j * kk];
+      U[i + j * kk] = i == j ? std::sqrt(s) : s / U[i + i * kk];
+    }
+  }
+  std::vector<mwIndex> rjc(1, 0), rir;
+  std::vector<double> rpr;
+  for (std::size_t j = 0; j < kk; ++j) {
+    for (std::size_t i = 0; i <= j; ++i) {
+      rir.push_back(static_cast<mwIndex>(i));
+      rpr.push_back(U[i + j * kk]);
+    }
+    rjc.push_back(static_cast<mwIndex>(rir.size()));
+  }
+  const auto rows = static_cast<mwSize>(n);
+  return {mexhost::sparse(rows, k, jc, ir, pr), mexhost::sparse(k, k, rjc, rir, rpr)};
+}
+
+void BM_ProjectedSymProduct(benchmark::State &state) {
+  const Affinity &a = affinity();
+  const int k = 20;
+  const Constraints c = constraints(a.n, k);
+  const mxArray *A = c.A.get();
+  const double *apr = mxGetPr(A);
+  const mwIndex *air = mxGetIr(A), *ajc = mxGetJc(A);
+  const auto n = static_cast<mwIndex>(a.n);
+  std::vector<double> t(static_cast<std::size_t>(k)), u(a.n);
+  const double *x = mxGetPr(a.x.get());
+  Best projected, lower, products;
+  for (auto _ : state) {
+    projected.time([&] {
+      callChecked(state, "projected_sym_product", {a.x.get(), a.L.get(), A, c.R.get()});
+    });
+    lower.time([&] { callChecked(state, "lower_sym_product", {a.x.get(), a.L.get()}); });
+    products.time([&] {
+      for (int twice = 0; twice < 2; ++twice) {
+        pixgraph::CSR_VecMult_CAB_double(n, static_cast<mwIndex>(k), apr, air, ajc, x, t.data());
+        pixgraph::CSC_VecMult_CaABC_double(n, static_cast<mwIndex>(k), -1.0, apr, air, ajc,
+                                           t.data(), u.data());
+      }
+      benchmark::DoNotOptimize(u.data());
+    });
+  }
+  state.counters["A_entries"] = static_cast<double>(mxGetJc(A)[k]);
+  state.counters["plugin_ms"] = projected.ms();
+  state.counters["lower_ms"] = lower.ms();
+  state.counters["four_A_products_ms"] = products.ms();
+  state.counters["per_lower_and_products"] =
+      projected.seconds / (lower.seconds + products.seconds);  // target <= 1.3
+}
+BENCHMARK(BM_ProjectedSymProduct)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace

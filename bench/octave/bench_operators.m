@@ -1,0 +1,87 @@
+function bench_operators ()
+% The spectral operators on the affinity matrix of a 321 x 481 image with
+% radius 10 (about 33 million stored entries in its lower triangle L, 66
+% million in the full W), against what a user writes with Octave's own
+% operations. Octave copies every array a plug-in returns into its own
+% storage; where the output is large, the floor (a throwaway plug-in that
+% creates and returns an untouched output of the same class and size) is
+% printed beside the plug-in. Prints times and ratios; never fails on a time.
+  floor_dir = build_output_floor ();
+  addpath (floor_dir);
+  cleanup = onCleanup (@() rmpath (floor_dir));
+
+  nr = 321; nc = 481; r = 10; n = nr * nc;
+  [rows, starts] = window_pair_map ([nr nc], r);
+  rand ('state', 3);
+  L = pixel_pair_weights (rows, starts, struct ('mode', 'F', 'F', 3 * rand (n, 1)));
+  clear rows starts;
+  W = L + tril (L, -1)';
+  x = rand (n, 1) - 0.5;
+  printf ('operators on a %d x %d image, radius %d: %d entries in L, %d in W\n', ...
+          nr, nc, r, nnz (L), nnz (W));
+
+  t = best_of (10, @() lower_sym_product (x, L), 1);
+  to = best_of (5, @() W * x, 1);
+  agree = norm (lower_sym_product (x, L) - W * x, inf) / norm (W * x, inf);
+  printf ('lower_sym_product(x, L) %.1f ms, W*x %.1f ms: ratio %.1f (target >= 5; relative difference %.1e)\n', ...
+          1e3 * t, 1e3 * to, to / t, agree);
+  t_lower = t;
+
+  t = best_of (10, @() sym_row_sums (L), 1);
+  to = best_of (5, @() sum (W, 2), 1);
+  agree = norm (sym_row_sums (L) - sum (W, 2), inf) / norm (sum (W, 2), inf);
+  printf ('sym_row_sums(L) %.1f ms, sum(W, 2) %.1f ms: ratio %.1f (target >= 2; relative difference %.1e)\n', ...
+          1e3 * t, 1e3 * to, to / t, agree);
+
+  d = 1 ./ sqrt (sym_row_sums (L));
+  t = best_of (3, @() diag_scale_sparse (L, d, d), 1);
+  tf = best_of (3, @() output_floor (L), 1);
+  tc = best_of (3, @() output_floor (L, 1), 1);
+  to = best_of (2, @() spdiags (d, 0, n, n) * L * spdiags (d, 0, n, n), 1);
+  tw = best_of (1, @() spdiags (d, 0, n, n) * W * spdiags (d, 0, n, n), 1);
+  printf ('diag_scale_sparse(L, d, d) %.0f ms (floor, an untouched output of L''s size: %.0f ms; floor and one copy of L into it: %.0f ms), spdiags(d)*L*spdiags(d) %.0f ms: ratio %.1f (target >= 10; the floor alone allows %.1f; the plug-in beyond the floor %.0f ms); on the full W %.0f ms, ratio %.1f\n', ...
+          1e3 * t, 1e3 * tf, 1e3 * tc, 1e3 * to, to / t, to / tf, 1e3 * (t - tf), 1e3 * tw, tw / t);
+
+  k = 20;
+  A = constraints (n, k);
+  R = qr (A, 0);
+  c = rand (k, 1);
+  t = best_of (10, @() projected_sym_product (x, L, A, R), 1);
+  ta = best_of (10, @() four_products (A, x, c), 1);
+  printf ('projected_sym_product, k = %d (%d entries in A): %.1f ms; lower_sym_product %.1f ms + four products with A %.1f ms: ratio %.2f (target <= 1.3)\n', ...
+          k, nnz (A), 1e3 * t, 1e3 * t_lower, 1e3 * ta, t / (t_lower + ta));
+  clear W L A R;
+
+  X = rand (154401, 20);
+  to = best_of (10, @() X ./ sqrt (sum (X .^ 2, 1)), 1);
+  t_out = best_of (10, @() unit_norm_columns (X), 1);
+  tf = best_of (10, @() output_floor (X), 1);
+  tc = best_of (10, @() output_floor (X, 1), 1);
+  t_in = best_of (10, @() unit_norm_columns (X));   % in place, no output
+  printf ('unit_norm_columns on %d x %d: X ./ sqrt(sum(X.^2, 1)) %.2f ms; in place %.2f ms: ratio %.1f; with an output %.2f ms (floor %.2f ms, floor and one copy of X %.2f ms): ratio %.1f (target >= 2 each; the floor alone allows %.1f)\n', ...
+          rows (X), columns (X), 1e3 * to, 1e3 * t_in, to / t_in, 1e3 * t_out, 1e3 * tf, 1e3 * tc, to / t_out, to / tf);
+end
+
+% 20 constraint columns, each the indicator of a random 5 % of the pixels.
+function A = constraints (n, k)
+  [i, j] = find (rand (n, k) < 0.05);
+  A = sparse (i, j, 1, n, k);
+end
+
+% What the two projections of projected_sym_product do with A: A'*x, A*c twice.
+function v = four_products (A, x, c)
+  t1 = A' * x; u = A * c;
+  t2 = A' * x; v = A * c;
+end
+
+% Compiles the benchmark's throwaway plug-in into a temporary folder.
+function dir = build_output_floor ()
+  here = fileparts (mfilename ('fullpath'));
+  src = fullfile (here, '..', 'fixtures', 'output_floor.cpp');
+  dir = tempname ();
+  mkdir (dir);
+  [out, status] = mkoctfile ('--mex', '-o', fullfile (dir, 'output_floor.mex'), src);
+  if (status != 0)
+    error ('cannot build output_floor: %s', out);
+  end
+end

@@ -1,0 +1,170 @@
+// Products of a symmetric sparse matrix, one triangle stored, with a dense
+// vector or matrix. The host's compressed-column arrays are read by rows
+// (row i is host column i); every stored off-diagonal entry (i, r) stands for
+// both (i, r) and (r, i). The values are walked with one pointer from the
+// first entry on (Jc[0] = 0, entries contiguous, as the host stores them).
+#ifndef PIXGRAPH_SPARSE_KERNELS_SYMMETRIC_PRODUCTS_H
+#define PIXGRAPH_SPARSE_KERNELS_SYMMETRIC_PRODUCTS_H
+
+#include <cstddef>
+
+#include "sparse_kernels/index.h"
+#include "sparse_kernels/prefetch.h"
+
+namespace pixgraph {
+namespace sparse_detail {
+
+// y += W*x over rows 0..n-1, every entry tested against the diagonal.
+template <class Index>
+void addSymmetricRows(Index n, const double *Pr, const Index *Ir, const Index *Jc, const double *x,
+                      double *__restrict y) {
+  const double *v = Pr;
+  for (Index i = 0; i < n; ++i) {
+    const double xi = x[i];
+    double s = 0.0;
+    for (Index k = Jc[i]; k < Jc[i + 1]; ++k) {
+      const Index r = Ir[k];
+      const double value = *v++;
+      if (r == i) {
+        s += xi * value;
+      } else {
+        y[r] += xi * value;
+        s += x[r] * value;
+      }
+    }
+    y[i] += s;
+  }
+}
+
+}  // namespace sparse_detail
+
+// y = W*x for a symmetric W of order n of which one triangle is stored; the
+// diagonal may stand anywhere in a row. m is not read.
+template <class Index>
+void CSRsymm_VecMult_CAB_double(SizeOf<Index> /*m*/, SizeOf<Index> n, const double *Pr,
+                                const Index *Ir, const Index *Jc, const double *x,
+                                double *__restrict y) {
+  for (Index i = 0; i < n; ++i) y[i] = 0.0;
+  sparse_detail::addSymmetricRows<Index>(n, Pr, Ir, Jc, x, y);
+}
+
+// y = (L + L' - D)*x for the lower triangle L (diagonal D) of a symmetric
+// matrix of order n in the host's form: column i holds rows r >= i in
+// ascending order, so a stored diagonal is the column's first entry, and
+// only that entry is tested. The row sum goes to locals and is stored once;
+// only the mirrored contributions go to memory. Four sums, so that the
+// additions of consecutive entries do not wait on each other, and the two
+// streams are fetched ahead.
+template <class Index>
+void CSRsymm_VecMult_CAB_double_tril(SizeOf<Index> n, const double *Pr, const Index *Ir,
+                                     const Index *Jc, const double *x, double *__restrict y) {
+  for (Index i = 0; i < n; ++i) y[i] = 0.0;
+  const double *v = Pr;
+  for (Index i = 0; i < n; ++i) {
+    Index k = Jc[i];
+    const Index end = Jc[i + 1];
+    const double xi = x[i];
+    // Earlier rows have already sent their mirrored entries to y[i].
+    double s0 = y[i], s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    if (k < end && Ir[k] == i) {
+      s0 += xi * *v++;
+      ++k;
+    }
+    for (; end - k >= 8; k += 8, v += 8) {
+      prefetchAhead(v);
+      prefetchAhead(Ir + k);
+      for (int h = 0; h < 8; h += 4) {
+        const Index r0 = Ir[k + h], r1 = Ir[k + h + 1], r2 = Ir[k + h + 2], r3 = Ir[k + h + 3];
+        const double v0 = v[h], v1 = v[h + 1], v2 = v[h + 2], v3 = v[h + 3];
+        y[r0] += xi * v0;
+        s0 += x[r0] * v0;
+        y[r1] += xi * v1;
+        s1 += x[r1] * v1;
+        y[r2] += xi * v2;
+        s2 += x[r2] * v2;
+        y[r3] += xi * v3;
+        s3 += x[r3] * v3;
+      }
+    }
+    for (; k < end; ++k) {
+      const Index r = Ir[k];
+      const double value = *v++;
+      y[r] += xi * value;
+      s0 += x[r] * value;
+    }
+    y[i] = (s0 + s1) + (s2 + s3);
+  }
+}
+
+// The same product for a complex matrix and vector (real and imaginary parts
+// apart, no conjugation), using only the entries on and below the diagonal
+// (r >= i) and skipping the rest. Rows 0..m-1 are visited and the outputs
+// cleared over n; both are the order of the matrix.
+template <class Index>
+void CSRsymm_CmplxVecMult_CAB_double(SizeOf<Index> m, SizeOf<Index> n, const double *Pr,
+                                     const double *Pi, const Index *Ir, const Index *Jc,
+                                     const double *xr, const double *xi, double *__restrict yr,
+                                     double *__restrict yi) {
+  for (Index i = 0; i < n; ++i) yr[i] = yi[i] = 0.0;
+  const double *v = Pr, *w = Pi;
+  for (Index i = 0; i < m; ++i) {
+    const double ar = xr[i], ai = xi[i];
+    for (Index k = Jc[i]; k < Jc[i + 1]; ++k, ++v, ++w) {
+      const Index r = Ir[k];
+      if (r < i) continue;
+      yr[r] += ar * *v - ai * *w;
+      yi[r] += ar * *w + ai * *v;
+      if (r != i) {
+        yr[i] += xr[r] * *v - xi[r] * *w;
+        yi[i] += xr[r] * *w + xi[r] * *v;
+      }
+    }
+  }
+}
+
+// Y = W*X for the symmetric W of order n, X and Y column-major with m rows
+// and p columns: one pass over W per column, the rule of
+// CSRsymm_VecMult_CAB_double.
+template <class Index>
+void CSRsymm_MatMult_CAB_double(SizeOf<Index> m, SizeOf<Index> p, SizeOf<Index> n, const double *Pr,
+                                const Index *Ir, const Index *Jc, const double *X,
+                                double *__restrict Y) {
+  const std::size_t rows = static_cast<std::size_t>(m);
+  const std::size_t total = rows * static_cast<std::size_t>(p);
+  for (std::size_t e = 0; e < total; ++e) Y[e] = 0.0;
+  for (Index j = 0; j < p; ++j) {
+    const std::size_t offset = static_cast<std::size_t>(j) * rows;
+    sparse_detail::addSymmetricRows<Index>(n, Pr, Ir, Jc, X + offset, Y + offset);
+  }
+}
+
+// The same result in one pass over W: for every entry, the inner loop runs
+// over the p columns.
+template <class Index>
+void CSRsymm_MatMult_CAB_double_bis(SizeOf<Index> m, SizeOf<Index> p, SizeOf<Index> n,
+                                    const double *Pr, const Index *Ir, const Index *Jc,
+                                    const double *X, double *__restrict Y) {
+  const std::size_t rows = static_cast<std::size_t>(m);
+  const std::size_t columns = static_cast<std::size_t>(p);
+  for (std::size_t e = 0; e < rows * columns; ++e) Y[e] = 0.0;
+  const double *v = Pr;
+  for (Index i = 0; i < n; ++i) {
+    const std::size_t ii = static_cast<std::size_t>(i);
+    for (Index k = Jc[i]; k < Jc[i + 1]; ++k) {
+      const std::size_t r = static_cast<std::size_t>(Ir[k]);
+      const double value = *v++;
+      if (r == ii) {
+        for (std::size_t j = 0; j < columns; ++j) Y[ii + j * rows] += X[ii + j * rows] * value;
+      } else {
+        for (std::size_t j = 0; j < columns; ++j) {
+          Y[r + j * rows] += X[ii + j * rows] * value;
+          Y[ii + j * rows] += X[r + j * rows] * value;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace pixgraph
+
+#endif

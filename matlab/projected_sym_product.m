@@ -1,0 +1,34 @@
+%PROJECTED_SYM_PRODUCT  Symmetric sparse product restricted to the complement of a constraint subspace.
+%   Y = PROJECTED_SYM_PRODUCT(X, L, A, R) returns P*W*P*X, where W is the
+%   symmetric matrix whose lower triangle is L, and P = I - A*inv(A'*A)*A' is
+%   the orthogonal projector onto the complement of the columns of A. A'*A is
+%   never formed: R is the triangular factor of A (R'*R = A'*A), and each
+%   application of inv(A'*A) is a pair of sparse triangular solves with R.
+%   The operator is symmetric, so it can be handed to EIGS as a function; its
+%   eigenvectors satisfy A'*V = 0 (constrained, normalised-cut style problems).
+%
+%   X  full double vector of at least n values, n = rows(L), read as X(:).
+%   L  sparse double n x n, lower triangle of W (as for LOWER_SYM_PRODUCT).
+%   A  sparse double n x k of full column rank; k = 0 (sparse(n, 0)) means no
+%      constraints.
+%   R  sparse double k x k upper triangular with R'*R = A'*A and every
+%      diagonal entry stored and non-zero: R = qr(A, 0) (the economy factor;
+%      qr(A) is n x k and is refused), or chol(A'*A) in sparse form.
+%
+%   Y  full double n x 1, P*W*P*X; X itself is not changed.
+%
+%   Errors: projected_sym_product:nargin for fewer than four inputs;
+%   projected_sym_product:input when X is not a full double array or L, A or
+%   R not a sparse double matrix; projected_sym_product:size for an X shorter
+%   than n, an L with more rows than columns, an A without n rows or an R
+%   that is not k x k; projected_sym_product:triangular when a column of R
+%   does not end with its diagonal entry; projected_sym_product:outOfMemory.
+%   A zero diagonal entry of R is not detected and gives Inf or NaN values.
+%
+%   Example:
+%     W = sparse([2 1 0; 1 3 4; 0 4 5]);
+%     A = sparse([1; 1; 1]);                   % constrain to sum(y) = 0
+%     y = projected_sym_product([1; 0; 0], tril(W), A, qr(A, 0));
+%     sum(y)                                   % 0, up to rounding
+%
+%   See also LOWER_SYM_PRODUCT, QR, EIGS.

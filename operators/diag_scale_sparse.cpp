@@ -1,0 +1,57 @@
+// Gateway of diag_scale_sparse: T = diag_scale_sparse(S, d1, d2) returns
+// diag(d1)*S*diag(d2) for a sparse S, touching only its stored entries; an
+// empty factor means no scaling on that side. Calls the host directly.
+#include <algorithm>
+#include <cstddef>
+
+#include "mex.h"
+#include "operators/diag_scale_sparse_kernel.h"
+
+namespace {
+
+std::size_t factorLength(const mxArray *d) { return std::max(mxGetM(d), mxGetN(d)); }
+
+// A factor that is read must be double and hold its length in values: a
+// 5 x 0 array has length 5 and nothing to read.
+void requireFactorValues(const mxArray *d, std::size_t length, const char *what) {
+  if (length > 0 && (!mxIsDouble(d) || mxGetNumberOfElements(d) < length)) {
+    mexErrMsgIdAndTxt("diag_scale_sparse:input",
+                      "The %s must be [] or a double vector of %llu values; got %s with %llu "
+                      "values.",
+                      what, static_cast<unsigned long long>(length),
+                      mxIsDouble(d) ? "a double array" : "an array of another class",
+                      static_cast<unsigned long long>(mxGetNumberOfElements(d)));
+  }
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  if (nrhs != 3) mexErrMsgTxt("Three input arguments required");
+  if (nlhs > 1) mexErrMsgTxt("Too many output arguments.");
+  const mxArray *S = prhs[0], *D1 = prhs[1], *D2 = prhs[2];
+  if (!mxIsSparse(S)) mexErrMsgTxt("Input argument #1 must be of type sparse");
+  if (mxIsSparse(D1) || mxIsSparse(D2)) mexErrMsgTxt("Input argument #2 & #3 must be of type full");
+  const std::size_t m = mxGetM(S), n = mxGetN(S);
+  const std::size_t length1 = factorLength(D1), length2 = factorLength(D2);
+  if (length1 > 0 && length1 != m) mexErrMsgTxt("Row multiplication dimension mismatch.");
+  if (length2 > 0 && length2 != n) mexErrMsgTxt("Column multiplication dimension mismatch.");
+  // A sparse logical S would have its values read as doubles.
+  if (!mxIsDouble(S)) {
+    mexErrMsgIdAndTxt(
+        "diag_scale_sparse:input",
+        "Input argument #1 must be a sparse double matrix; got a sparse logical one.");
+  }
+  requireFactorValues(D1, length1, "row factor d1 (input 2)");
+  requireFactorValues(D2, length2, "column factor d2 (input 3)");
+
+  const double *Pi = mxGetPi(S);
+  mxArray *T = mxCreateSparse(static_cast<mwSize>(m), static_cast<mwSize>(n), mxGetNzmax(S),
+                              Pi != nullptr ? mxCOMPLEX : mxREAL);
+  if (T == nullptr) mexErrMsgTxt("Not enough space for the output matrix.");
+  plhs[0] = T;
+  pixgraph::diagScaleSparse(static_cast<mwIndex>(n), mxGetJc(S), mxGetIr(S), mxGetPr(S), Pi,
+                            length1 > 0 ? mxGetPr(D1) : nullptr,
+                            length2 > 0 ? mxGetPr(D2) : nullptr, mxGetJc(T), mxGetIr(T), mxGetPr(T),
+                            mxGetPi(T));
+}

@@ -1,0 +1,53 @@
+// Gateway of lower_sym_product: y = lower_sym_product(x, W) returns W*x for
+// the symmetric sparse matrix whose lower triangle, diagonal included, is W.
+// Reads go through the checked wrappers; inputs that would make the product
+// read outside an array are refused before the output is created.
+#include <cstddef>
+
+#include "mex.h"
+#include "mex_util/checked.h"
+#include "sparse_kernels/symmetric_products.h"
+
+extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  if (nrhs < 2) {
+    mexErrMsgIdAndTxt("lower_sym_product:nargin",
+                      "lower_sym_product needs two inputs, the vector x and the lower triangle W "
+                      "of a symmetric sparse matrix; got %d.",
+                      nrhs);
+  }
+  const mxArray *xIn = prhs[0], *W = prhs[1];
+  const double *x = mxGetPrChecked(xIn);
+  const double *values = mxGetPrChecked(W);
+  const mwIndex *rows = mxGetIrChecked(W);
+  const mwIndex *starts = mxGetJcChecked(W);
+  const std::size_t n = mxGetMChecked(W);
+
+  if (mxIsSparseChecked(xIn)) {
+    mexErrMsgIdAndTxt("lower_sym_product:input",
+                      "x (input 1) must be a full double array; got a sparse one.");
+  }
+  // The product walks n columns of W and their rows, all below n.
+  const std::size_t columns = mxGetNChecked(W);
+  if (n > columns) {
+    mexErrMsgIdAndTxt("lower_sym_product:size",
+                      "W (input 2) must be the n x n lower triangle of a symmetric matrix; got "
+                      "%llu rows and only %llu columns.",
+                      static_cast<unsigned long long>(n), static_cast<unsigned long long>(columns));
+  }
+  const std::size_t length = mxGetNumberOfElementsChecked(xIn);
+  if (length < n) {
+    mexErrMsgIdAndTxt("lower_sym_product:size",
+                      "x (input 1) must hold at least as many values as W (input 2) has rows, "
+                      "%llu; got %llu.",
+                      static_cast<unsigned long long>(n), static_cast<unsigned long long>(length));
+  }
+
+  mxArray *y = mxCreateDoubleMatrixChecked(static_cast<mexutil_size>(n), 1, mxREAL);
+  if (y == nullptr) {
+    mexErrMsgIdAndTxt("lower_sym_product:outOfMemory", "Not enough memory for the %llu x 1 result.",
+                      static_cast<unsigned long long>(n));
+  }
+  double *out = mxGetPrChecked(y);
+  pixgraph::CSRsymm_VecMult_CAB_double_tril(static_cast<mwIndex>(n), values, rows, starts, x, out);
+  plhs[0] = y;
+}

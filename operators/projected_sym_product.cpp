@@ -1,0 +1,118 @@
+// Gateway of projected_sym_product: y = projected_sym_product(x, W, A, R)
+// returns P*W*P*x, W symmetric and stored as its lower triangle, P the
+// projector onto the complement of the columns of A and R the triangular
+// factor of A (A'*A = R'*R). Every input is checked against what the
+// product reads before anything is created; the eight work buffers are
+// freed before the call returns, on its out-of-memory exit too.
+#include <cstddef>
+
+#include "mex.h"
+#include "operators/projected_sym_product_kernel.h"
+
+namespace {
+
+using Arrays = pixgraph::SparseArrays<mwIndex>;
+
+unsigned long long wide(std::size_t v) { return static_cast<unsigned long long>(v); }
+
+// Class checks first, so that every later read is of the form it expects.
+void requireFullDouble(const mxArray *a, const char *what) {
+  if (a == nullptr || !mxIsDouble(a) || mxIsSparse(a)) {
+    mexErrMsgIdAndTxt("projected_sym_product:input", "%s must be a full double array.", what);
+  }
+}
+
+void requireSparseDouble(const mxArray *a, const char *what) {
+  if (a == nullptr || !mxIsDouble(a) || !mxIsSparse(a)) {
+    mexErrMsgIdAndTxt("projected_sym_product:input", "%s must be a sparse double matrix.", what);
+  }
+}
+
+Arrays arraysOf(const mxArray *a) {
+  return {static_cast<mwIndex>(mxGetM(a)), static_cast<mwIndex>(mxGetN(a)), mxGetPr(a), mxGetIr(a),
+          mxGetJc(a)};
+}
+
+// The backward solve divides by the last entry of each column of R, so every
+// column must end with its diagonal; with rows ascending, R is then upper
+// triangular and the forward solve finds every diagonal too.
+void requireDiagonalLast(const Arrays &R) {
+  for (mwIndex c = 0; c < R.cols; ++c) {
+    if (R.Jc[c + 1] <= R.Jc[c] || R.Ir[R.Jc[c + 1] - 1] != c) {
+      mexErrMsgIdAndTxt("projected_sym_product:triangular",
+                        "R (input 4) must be upper triangular with every diagonal entry stored, "
+                        "the last entry of its column; column %llu is not.",
+                        wide(static_cast<std::size_t>(c) + 1));
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  if (nrhs < 4) {
+    mexErrMsgIdAndTxt("projected_sym_product:nargin",
+                      "projected_sym_product needs four inputs, x, W, A and R; got %d.", nrhs);
+  }
+  const mxArray *xIn = prhs[0];
+  requireFullDouble(xIn, "x (input 1)");
+  requireSparseDouble(prhs[1], "W (input 2)");
+  requireSparseDouble(prhs[2], "A (input 3)");
+  requireSparseDouble(prhs[3], "R (input 4)");
+  const Arrays W = arraysOf(prhs[1]), A = arraysOf(prhs[2]), R = arraysOf(prhs[3]);
+  const double *x = mxGetPr(xIn);
+  const std::size_t n = static_cast<std::size_t>(W.rows);
+  const std::size_t k = static_cast<std::size_t>(A.cols);
+
+  if (W.rows > W.cols) {
+    mexErrMsgIdAndTxt("projected_sym_product:size",
+                      "W (input 2) must be the n x n lower triangle of a symmetric matrix; got "
+                      "%llu rows and only %llu columns.",
+                      wide(n), wide(static_cast<std::size_t>(W.cols)));
+  }
+  if (mxGetNumberOfElements(xIn) < n) {
+    mexErrMsgIdAndTxt("projected_sym_product:size",
+                      "x (input 1) must hold at least as many values as W (input 2) has rows, "
+                      "%llu; got %llu.",
+                      wide(n), wide(mxGetNumberOfElements(xIn)));
+  }
+  if (A.rows != W.rows) {
+    mexErrMsgIdAndTxt("projected_sym_product:size",
+                      "A (input 3) must have as many rows as W (input 2), %llu; got %llu.", wide(n),
+                      wide(static_cast<std::size_t>(A.rows)));
+  }
+  if (R.rows != A.cols || R.cols != A.cols) {
+    mexErrMsgIdAndTxt("projected_sym_product:size",
+                      "R (input 4) must be k x k for the k = %llu columns of A (input 3); got "
+                      "%llu x %llu.",
+                      wide(k), wide(static_cast<std::size_t>(R.rows)),
+                      wide(static_cast<std::size_t>(R.cols)));
+  }
+  requireDiagonalLast(R);
+
+  mxArray *y = mxCreateDoubleMatrix(W.rows, 1, mxREAL);
+  if (y == nullptr) {
+    mexErrMsgIdAndTxt("projected_sym_product:outOfMemory",
+                      "Not enough memory for the %llu x 1 result.", wide(n));
+  }
+  pixgraph::ProjectionWork work;
+  double **buffers[] = {&work.t1, &work.t3, &work.t2, &work.u,
+                        &work.v,  &work.t4, &work.t5, &work.t6};
+  const std::size_t lengths[] = {k, k, k, n, n, k, k, k};
+  constexpr int kBuffers = sizeof lengths / sizeof lengths[0];
+  for (int b = 0; b < kBuffers; ++b) {
+    // One element at least, so that a null result always means no memory.
+    *buffers[b] = static_cast<double *>(mxCalloc(lengths[b] > 0 ? lengths[b] : 1, sizeof(double)));
+    if (*buffers[b] == nullptr) {
+      for (int taken = 0; taken < b; ++taken) mxFree(*buffers[taken]);
+      mxDestroyArray(y);
+      mexErrMsgIdAndTxt("projected_sym_product:outOfMemory",
+                        "Not enough memory for the work buffers (%llu and %llu values).", wide(n),
+                        wide(k));
+    }
+  }
+
+  pixgraph::projectedSymProduct(W, A, R, x, work, mxGetPr(y));
+  for (int b = 0; b < kBuffers; ++b) mxFree(*buffers[b]);
+  plhs[0] = y;
+}

@@ -1,0 +1,53 @@
+// Host-free core of projected_sym_product: y = P*W*P*x with the projector
+// P = I - A*inv(A'*A)*A' onto the complement of the columns of A, applied
+// through the triangular factor R of A (A'*A = R'*R) without forming A'*A.
+#ifndef PIXGRAPH_OPERATORS_PROJECTED_SYM_PRODUCT_KERNEL_H
+#define PIXGRAPH_OPERATORS_PROJECTED_SYM_PRODUCT_KERNEL_H
+
+#include <algorithm>
+
+#include "sparse_kernels/sparse_kernels.h"
+
+namespace pixgraph {
+
+// The three arrays of a host sparse matrix with its row and column counts.
+template <class Index>
+struct SparseArrays {
+  Index rows, cols;
+  const double *Pr;
+  const Index *Ir, *Jc;
+};
+
+// The work buffers, in the order they are taken: t1, t3, t2, t4, t5 and t6
+// of R's order k, u and v of W's order n.
+struct ProjectionWork {
+  double *t1, *t3, *t2, *u, *v, *t4, *t5, *t6;
+};
+
+// out = in - A*inv(R'*R)*A'*in for the n values of in, through a = A'*in,
+// R'*b = a and R*c = b; the subtraction works on a copy, so in is unchanged.
+template <class Index>
+void removeConstraintPart(const SparseArrays<Index> &A, const SparseArrays<Index> &R,
+                          const double *in, double *a, double *b, double *c, double *out) {
+  CSR_VecMult_CAB_double<Index>(A.rows, A.cols, A.Pr, A.Ir, A.Jc, in, a);
+  CSR_VecTriangSlvLD_CAB_double<Index>(R.rows, R.Pr, R.Ir, R.Jc, a, b);
+  CSC_VecTriangSlvUD_CAB_double<Index>(R.rows, R.Pr, R.Ir, R.Jc, b, c);
+  std::copy(in, in + A.rows, out);
+  CSC_VecMult_CaABC_double<Index>(A.rows, A.cols, -1.0, A.Pr, A.Ir, A.Jc, c, out);
+}
+
+// y = P*W*P*x for W of order W.rows stored as its lower triangle, A with
+// W.rows rows and R of A's column count, its diagonal the last entry of each
+// column; x and y have W.rows values.
+template <class Index>
+void projectedSymProduct(const SparseArrays<Index> &W, const SparseArrays<Index> &A,
+                         const SparseArrays<Index> &R, const double *x, const ProjectionWork &w,
+                         double *y) {
+  removeConstraintPart(A, R, x, w.t1, w.t2, w.t3, w.u);
+  CSRsymm_VecMult_CAB_double_tril<Index>(W.rows, W.Pr, W.Ir, W.Jc, w.u, w.v);
+  removeConstraintPart(A, R, w.v, w.t4, w.t5, w.t6, y);
+}
+
+}  // namespace pixgraph
+
+#endif

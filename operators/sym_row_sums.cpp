@@ -1,0 +1,49 @@
+// Gateway of sym_row_sums: d = sym_row_sums(W) returns the row sums of the
+// symmetric sparse matrix whose lower triangle W holds, without forming the
+// upper half; a full input goes to the host's own sum(W, 2). Host calls go
+// through the checked wrappers.
+#include <cstddef>
+
+#include "mex.h"
+#include "mex_util/checked.h"
+#include "operators/sym_row_sums_kernel.h"
+
+extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  if (nrhs < 1) {
+    mexErrMsgIdAndTxt("sym_row_sums:nargin",
+                      "sym_row_sums needs one input, the symmetric matrix W; got none.");
+  }
+  const mxArray *W = prhs[0];
+  if (mxIsSparseChecked(W)) {
+    const std::size_t n = mxGetMChecked(W);
+    const double *values = mxGetPrChecked(W);
+    const mwIndex *rows = mxGetIrChecked(W);
+    const mwIndex *starts = mxGetJcChecked(W);
+    // The sums walk n columns of W.
+    const std::size_t columns = mxGetNChecked(W);
+    if (n > columns) {
+      mexErrMsgIdAndTxt("sym_row_sums:size",
+                        "A sparse W (input 1) must be n x n; got %llu rows and only %llu columns.",
+                        static_cast<unsigned long long>(n),
+                        static_cast<unsigned long long>(columns));
+    }
+    mxArray *d = mxCreateDoubleMatrixChecked(static_cast<mexutil_size>(n), 1, mxREAL);
+    if (d == nullptr) {
+      mexErrMsgIdAndTxt("sym_row_sums:outOfMemory", "Not enough memory for the %llu x 1 result.",
+                        static_cast<unsigned long long>(n));
+    }
+    pixgraph::symRowSums(mxGetPrChecked(d), rows, starts, values, static_cast<mwIndex>(n));
+    plhs[0] = d;
+    return;
+  }
+
+  mxArray *two = mxCreateDoubleScalarChecked(2);
+  if (two == nullptr) {
+    mexErrMsgIdAndTxt("sym_row_sums:outOfMemory", "Not enough memory to call sum(W, 2).");
+  }
+  // The host's sum reads its inputs only.
+  mxArray *args[] = {const_cast<mxArray *>(W), two};
+  const int status = mexCallMATLABChecked(1, plhs, 2, args, "sum");
+  mxDestroyArray(two);
+  if (status != 0) mexErrMsgIdAndTxt("sym_row_sums:sum", "sum(W, 2) failed on the full input W.");
+}

@@ -1,0 +1,34 @@
+// Gateway of unit_norm_columns: unit_norm_columns(X) scales every column of
+// the full double matrix X to unit length in X's own storage; with an output,
+// Y = unit_norm_columns(X) returns the scaled copy and leaves X alone. Calls
+// the host directly.
+#include <cstddef>
+
+#include "mex.h"
+#include "operators/unit_norm_columns_kernel.h"
+
+extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  if (nrhs < 1) {
+    mexErrMsgIdAndTxt("unit_norm_columns:nargin",
+                      "unit_norm_columns needs one input, the matrix X; got none.");
+  }
+  const mxArray *X = prhs[0];
+  // The values are read (and, in place, written) as m*n doubles.
+  if (X == nullptr || !mxIsDouble(X) || mxIsSparse(X)) {
+    mexErrMsgIdAndTxt("unit_norm_columns:input", "X (input 1) must be a full double matrix.");
+  }
+  const std::size_t m = mxGetM(X), n = mxGetN(X);
+  double *values = mxGetPr(X);
+  if (nlhs == 0) {
+    pixgraph::unitNormColumns(m, n, values, values);
+    return;
+  }
+  mxArray *Y = mxCreateDoubleMatrix(static_cast<mwSize>(m), static_cast<mwSize>(n), mxREAL);
+  if (Y == nullptr) {
+    mexErrMsgIdAndTxt("unit_norm_columns:outOfMemory",
+                      "Not enough memory for the %llu x %llu result.",
+                      static_cast<unsigned long long>(m), static_cast<unsigned long long>(n));
+  }
+  pixgraph::unitNormColumns(m, n, values, mxGetPr(Y));
+  plhs[0] = Y;
+}

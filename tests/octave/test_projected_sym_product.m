@@ -1,0 +1,36 @@
+function test_projected_sym_product ()
+% projected_sym_product (the Octave build) against P*W*P*x with
+% P = I - A*((A'*A)\A') and R from Octave's economy qr(A, 0), including no
+% constraints, x in the span of A, and the inputs it refuses.
+  rand ('state', 8);
+  for sz = {[50 1], [120 4], [300 20]}
+    n = sz{1}(1); k = sz{1}(2);
+    W = sprand (n, n, 10 / n); W = W + W' + speye (n);
+    A = sprand (n, k, 0.2) + sparse (1:k, 1:k, 1, n, k);
+    R = qr (A, 0);
+    P = eye (n) - A * ((A' * A) \ A');
+    x = rand (n, 1) - 0.5;
+    what = sprintf ('n = %d, k = %d', n, k);
+    y = projected_sym_product (x, tril (W), A, R);
+    assert (isequal (size (y), [n 1]), what);
+    expected = P * W * P * x;
+    assert (norm (y - expected, inf) < 1e-10 * (1 + norm (expected, inf)), what);
+    assert (norm (A' * y, inf) < 1e-10 * (1 + norm (y, inf)), what);
+    % x in the span of A is projected away
+    assert (norm (projected_sym_product (full (A * rand (k, 1)), tril (W), A, R), inf) < 1e-10, what);
+  end
+  % no constraints: the plain symmetric product
+  y0 = projected_sym_product (x, tril (W), sparse (n, 0), sparse (0, 0));
+  assert (y0, W * x, 1e-12 * norm (W * x, inf));
+
+  L = tril (W);
+  check_id (@() projected_sym_product (x, L, A), 'projected_sym_product:nargin');
+  check_id (@() projected_sym_product (x, full (L), A, R), 'projected_sym_product:input');
+  check_id (@() projected_sym_product (x, L, full (A), R), 'projected_sym_product:input');
+  check_id (@() projected_sym_product (single (x), L, A, R), 'projected_sym_product:input');
+  check_id (@() projected_sym_product (x(1:end-1), L, A, R), 'projected_sym_product:size');
+  check_id (@() projected_sym_product (x, L, A(1:end-1, :), R), 'projected_sym_product:size');
+  % the non-economy factor is n x k
+  check_id (@() projected_sym_product (x, L, A, qr (A)), 'projected_sym_product:size');
+  check_id (@() projected_sym_product (x, L, A, R'), 'projected_sym_product:triangular');
+end

@@ -1,0 +1,221 @@
+// projected_sym_product through the own host: P*W*P*x against the projector
+// formed from the Gram matrix A'*A solved directly, the special cases (no
+// constraints, x in the span of A, orthonormal A, W the identity), every
+// refused input, and an out-of-memory failure at each of the call's nine
+// allocations, none of which may leave anything behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gateway_checks.h"
+#include "sparse_reference.h"
+
+using namespace mexhost;
+using gateway::args;
+using reference::Dense;
+
+namespace {
+
+CallResult projected(const std::vector<ArrayPtr> &inputs, const CallOptions &o = CallOptions()) {
+  return gateway::call("projected_sym_product", 1, inputs, o);
+}
+
+// G*c = b by Gaussian elimination with partial pivoting.
+std::vector<double> solveDense(std::vector<double> G, std::vector<double> b) {
+  const std::size_t k = b.size();
+  for (std::size_t c = 0; c < k; ++c) {
+    std::size_t p = c;
+    for (std::size_t i = c + 1; i < k; ++i)
+      if (std::fabs(G[i + c * k]) > std::fabs(G[p + c * k])) p = i;
+    for (std::size_t j = 0; j < k; ++j) std::swap(G[c + j * k], G[p + j * k]);
+    std::swap(b[c], b[p]);
+    for (std::size_t i = c + 1; i < k; ++i) {
+      const double f = G[i + c * k] / G[c + c * k];
+      for (std::size_t j = c; j < k; ++j) G[i + j * k] -= f * G[c + j * k];
+      b[i] -= f * b[c];
+    }
+  }
+  for (std::size_t c = k; c-- > 0;) {
+    for (std::size_t j = c + 1; j < k; ++j) b[c] -= G[c + j * k] * b[j];
+    b[c] /= G[c + c * k];
+  }
+  return b;
+}
+
+std::vector<double> gram(const Dense &a) {
+  const Dense at = reference::transpose(a);
+  std::vector<double> G(static_cast<std::size_t>(a.n) * a.n);
+  for (int j = 0; j < a.n; ++j) {
+    const std::vector<double> column(a.re.begin() + j * a.m, a.re.begin() + (j + 1) * a.m);
+    const std::vector<double> g = reference::multiply(at, column);
+    std::copy(g.begin(), g.end(), G.begin() + j * a.n);
+  }
+  return G;
+}
+
+// v - A*inv(A'*A)*A'*v.
+std::vector<double> project(const Dense &a, const std::vector<double> &v) {
+  if (a.n == 0) return v;
+  const std::vector<double> c =
+      solveDense(gram(a), reference::multiply(reference::transpose(a), v));
+  const std::vector<double> Ac = reference::multiply(a, c);
+  std::vector<double> out(v);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] -= Ac[i];
+  return out;
+}
+
+// The upper triangular R with R'*R = A'*A and a positive diagonal.
+Dense choleskyFactor(const Dense &a) {
+  const std::vector<double> G = gram(a);
+  const int k = a.n;
+  Dense r{k, k, std::vector<double>(static_cast<std::size_t>(k) * k, 0.0), {}};
+  for (int j = 0; j < k; ++j)
+    for (int i = 0; i <= j; ++i) {
+      double s = G[static_cast<std::size_t>(i + j * k)];
+      for (int p = 0; p < i; ++p) s -= r.at(p, i) * r.at(p, j);
+      r.at(i, j) = i == j ? std::sqrt(s) : s / r.at(i, i);
+    }
+  return r;
+}
+
+// Constraints of full column rank: a random sparse part plus one entry per
+// column in a row of its own.
+Dense randomConstraints(int n, int k, std::mt19937 &gen) {
+  Dense a = reference::randomDense(n, k, 0.3, gen);
+  for (int j = 0; j < k; ++j) a.at(2 * j, j) = 2.0;
+  return a;
+}
+
+void expectVector(const CallResult &r, const std::vector<double> &want, const std::string &what) {
+  gateway::expectColumn(r, want, 1e-11, what);
+}
+
+struct Problem {
+  Dense w, a;
+  std::vector<double> x;
+  std::vector<ArrayPtr> inputs() const {
+    return args(column(x), reference::toSparse(reference::triangle(w, true)),
+                reference::toSparse(a), reference::toSparse(choleskyFactor(a)));
+  }
+  std::vector<double> expected() const { return project(a, reference::multiply(w, project(a, x))); }
+};
+
+Problem randomProblem(int n, int k, std::mt19937 &gen) {
+  return {reference::randomSymmetric(n, 0.4, gen, {n - 1}), randomConstraints(n, k, gen),
+          reference::randomVector(static_cast<std::size_t>(n), gen)};
+}
+
+}  // namespace
+
+TEST(ProjectedSymProduct, MatchesTheProjectorFromTheGramMatrix) {
+  std::mt19937 gen(31);
+  for (int k : {1, 3, 5}) {
+    const Problem p = randomProblem(12, k, gen);
+    const std::string what = "k = " + std::to_string(k);
+    CallResult r = projected(p.inputs());
+    expectVector(r, p.expected(), what);
+    // y lies in the complement of the constraints.
+    if (r.ok) {
+      const std::vector<double> Aty =
+          reference::multiply(reference::transpose(p.a), values(r.out(0)));
+      for (double v : Aty) EXPECT_NEAR(v, 0.0, 1e-11) << what;
+    }
+  }
+}
+
+TEST(ProjectedSymProduct, SpecialCases) {
+  std::mt19937 gen(32);
+  const int n = 8;
+  Problem p = randomProblem(n, 2, gen);
+  // No constraints: the plain symmetric product.
+  const std::vector<double> Wx = reference::multiply(p.w, p.x);
+  expectVector(projected(args(column(p.x), reference::toSparse(reference::triangle(p.w, true)),
+                              sparse(n, 0, {0}, {}, {}), sparse(0, 0, {0}, {}, {}))),
+               Wx, "k = 0");
+  // x in the span of A is projected away before W sees it.
+  const std::vector<double> inSpan = reference::multiply(p.a, {0.5, -2.0});
+  Problem spanned = p;
+  spanned.x = inSpan;
+  expectVector(projected(spanned.inputs()), std::vector<double>(n, 0.0), "x in the span of A");
+  // Orthonormal columns with R the identity: P = I - A*A'.
+  Dense q{n, 2, std::vector<double>(2 * n, 0.0), {}};
+  q.at(0, 0) = 1.0;
+  q.at(3, 1) = q.at(5, 1) = std::sqrt(0.5);
+  expectVector(projected(args(column(p.x), reference::toSparse(reference::triangle(p.w, true)),
+                              reference::toSparse(q), sparse(2, 2, {0, 1, 2}, {0, 1}, {1, 1}))),
+               project(q, reference::multiply(p.w, project(q, p.x))), "orthonormal A, R = I");
+  // W the identity: y = P*P*x = P*x.
+  std::vector<mwIndex> jc, ir;
+  for (int i = 0; i <= n; ++i) jc.push_back(i);
+  for (int i = 0; i < n; ++i) ir.push_back(i);
+  expectVector(projected(args(column(p.x), sparse(n, n, jc, ir, std::vector<double>(n, 1.0)),
+                              reference::toSparse(p.a), reference::toSparse(choleskyFactor(p.a)))),
+               project(p.a, p.x), "W = I");
+}
+
+TEST(ProjectedSymProduct, RefusesWhatItCannotReadSafely) {
+  // n = 3, k = 2.
+  auto x = [] { return column({1, 2, 3}); };
+  auto W = [] { return sparse(3, 3, {0, 2, 3, 4}, {0, 2, 1, 2}, {2, 1, 3, 4}); };
+  auto A = [] { return sparse(3, 2, {0, 2, 3}, {0, 1, 2}, {1, 1, 1}); };
+  auto R = [] { return sparse(2, 2, {0, 1, 3}, {0, 0, 1}, {1.5, 0.5, 1}); };
+  auto full = [](mwSize m, mwSize n) {
+    return dense(m, n, std::vector<double>(static_cast<std::size_t>(m) * n, 1.0));
+  };
+  const gateway::Refusal cases[] = {
+      {"three inputs", args(x(), W(), A()), "projected_sym_product:nargin"},
+      {"null x", args(nullptr, W(), A(), R()), "projected_sym_product:input"},
+      {"int32 x", args(numeric(mxINT32_CLASS, 3, 1, {1, 2, 3}), W(), A(), R()),
+       "projected_sym_product:input"},
+      {"sparse x", args(sparse(3, 1, {0, 1}, {0}, {1}), W(), A(), R()),
+       "projected_sym_product:input"},
+      {"full W", args(x(), full(3, 3), A(), R()), "projected_sym_product:input"},
+      {"null W", args(x(), nullptr, A(), R()), "projected_sym_product:input"},
+      {"full A", args(x(), W(), full(3, 2), R()), "projected_sym_product:input"},
+      {"full R", args(x(), W(), A(), full(2, 2)), "projected_sym_product:input"},
+      {"x shorter than n", args(column({1, 2}), W(), A(), R()), "projected_sym_product:size"},
+      {"W with more rows than columns", args(x(), sparse(3, 2, {0, 1, 1}, {0}, {1}), A(), R()),
+       "projected_sym_product:size"},
+      {"A with other than n rows", args(x(), W(), sparse(2, 2, {0, 1, 2}, {0, 1}, {1, 1}), R()),
+       "projected_sym_product:size"},
+      {"R of order k + 1", args(x(), W(), A(), sparse(3, 3, {0, 1, 2, 3}, {0, 1, 2}, {1, 1, 1})),
+       "projected_sym_product:size"},
+      {"R with k + 1 rows", args(x(), W(), A(), sparse(3, 2, {0, 1, 2}, {0, 1}, {1, 1})),
+       "projected_sym_product:size"},
+      {"R with an empty column", args(x(), W(), A(), sparse(2, 2, {0, 1, 1}, {0}, {1})),
+       "projected_sym_product:triangular"},
+      {"R with an entry below the diagonal",
+       args(x(), W(), A(), sparse(2, 2, {0, 2, 3}, {0, 1, 1}, {1, 1, 1})),
+       "projected_sym_product:triangular"},
+      {"R without its last diagonal entry",
+       args(x(), W(), A(), sparse(2, 2, {0, 1, 2}, {0, 0}, {1, 1})),
+       "projected_sym_product:triangular"},
+  };
+  gateway::expectRefused("projected_sym_product", cases);
+  CallResult valid = projected(args(x(), W(), A(), R()));
+  EXPECT_TRUE(valid.ok) << valid.errorText;
+}
+
+TEST(ProjectedSymProduct, OutOfMemoryAtEveryAllocation) {
+  std::mt19937 gen(33);
+  const Problem p = randomProblem(6, 2, gen);
+  const std::vector<ArrayPtr> inputs = p.inputs();
+  long k = 0;
+  for (;; ++k) {
+    CallResult r = projected(inputs, CallOptions{k});
+    if (r.ok) {
+      expectVector(r, p.expected(), "after " + std::to_string(k) + " failures");
+      EXPECT_EQ(r.allocations, k);
+      break;
+    }
+    EXPECT_EQ(r.errorId, "projected_sym_product:outOfMemory") << "failAt " << k;
+    EXPECT_EQ(r.leftBlocks, 0) << "failAt " << k;
+    EXPECT_EQ(r.leftArrays, 0) << "failAt " << k;
+    EXPECT_EQ(r.badFrees, 0) << "failAt " << k;
+  }
+  // The output and the eight work buffers.
+  EXPECT_EQ(k, 9);
+}
