@@ -13,7 +13,8 @@ Affinity::Affinity(const std::int32_t *rowIndices_, const std::int32_t *columnSt
       outJc(nullptr),
       rowIndices(rowIndices_),
       columnStarts(columnStarts_),
-      nodeCount(nodeCount_) {
+      nodeCount(nodeCount_),
+      fill(&fillPattern<Affinity>) {
   // With n < 0 there is no columnStarts[n]; the size check below reports first.
   const mexutil_size entries = nodeCount >= 0 ? columnStarts[nodeCount] : 0;
   output = mxCreateSparseChecked(nodeCount, nodeCount, entries, 0);
@@ -23,26 +24,25 @@ Affinity::Affinity(const std::int32_t *rowIndices_, const std::int32_t *columnSt
   outJc = mxGetJcChecked(output);
 }
 
-Affinity::~Affinity() = default;
+Affinity::~Affinity() {
+  if (output != nullptr) mxDestroyArray(output);
+}
 
 void Affinity::readOptions() {}
 
 double Affinity::weight(int, int) { return 0.0; }
 
 mxArray *Affinity::compute() {
-  mwIndex k = 0;
-  for (int j = 0; j < nodeCount; ++j) {
-    outJc[j] = k;
-    const std::int32_t end = columnStarts[j + 1];
-    for (std::int32_t p = columnStarts[j]; p < end; ++p) {
-      const std::int32_t i = rowIndices[p];
-      outIr[k] = i;
-      outPr[k] = weight(i, j);
-      ++k;
-    }
-  }
-  outJc[nodeCount] = k;
-  return output;
+  fill(*this);
+  mxArray *result = output;
+  output = nullptr;  // the caller's from here on
+  return result;
+}
+
+void Affinity::refuse(const char *id, const char *text) {
+  mxDestroyArray(output);
+  output = nullptr;
+  mexErrMsgIdAndTxt(id, "%s", text);
 }
 
 namespace {

@@ -14,6 +14,8 @@ class Affinity {
   // call in the output creation.
   Affinity(const std::int32_t *rowIndices, const std::int32_t *columnStarts, int nodeCount,
            const mxArray *options);
+  // Destroys the output unless compute() has handed it out: a call that ends
+  // in an error after the output was created leaves nothing behind.
   virtual ~Affinity();
   Affinity(const Affinity &) = delete;
   Affinity &operator=(const Affinity &) = delete;
@@ -22,10 +24,30 @@ class Affinity {
   virtual double weight(int i, int j);
 
   // Fills the output with weight(i, j) for every entry of the pattern, in
-  // storage order, and returns it.
+  // storage order, and hands it over to the caller.
   mxArray *compute();
 
  protected:
+  // Called by the constructor of a final mode class: the fill loop then runs
+  // on Mode::weighing(), a copy of what Mode::weight reads with the same
+  // computation, inlined into the loop and held in registers, rather than
+  // calling weight() through the virtual slot once per entry. Each mode's
+  // weight(i, j) is weighing()(i, j), so the two cannot part.
+  template <class Mode>
+  void fillWith() {
+    fill = &fillPattern<Mode>;
+  }
+
+  // The weight through the virtual slot: what the fill loop uses for a class
+  // that has not called fillWith.
+  auto weighing() {
+    return [this](int i, int j) { return weight(i, j); };
+  }
+
+  // Ends the call with the error id and text after destroying the output; a
+  // mode frees its own buffers first, so a refused call leaves nothing.
+  void refuse(const char *id, const char *text);
+
   mxArray *output;
   const mxArray *options;
   double *outPr;
@@ -34,7 +56,41 @@ class Affinity {
   const std::int32_t *rowIndices;
   const std::int32_t *columnStarts;
   int nodeCount;
+
+ private:
+  template <class Mode>
+  static void fillPattern(Affinity &self);
+
+  void (*fill)(Affinity &);
 };
+
+// One pass over the pattern, column by column; entries before columnStarts[0]
+// are skipped and the output starts at entry 0. The weights come from a local
+// copy of the mode's parameters, which no store and no library call (exp may
+// set errno) can be taken to change, so what depends only on the column is
+// worked out once per column.
+template <class Mode>
+void Affinity::fillPattern(Affinity &self) {
+  const auto weigh = static_cast<Mode &>(self).weighing();
+  const std::int32_t *rows = self.rowIndices;
+  const std::int32_t *starts = self.columnStarts;
+  double *pr = self.outPr;
+  mwIndex *ir = self.outIr;
+  mwIndex *jc = self.outJc;
+  const int n = self.nodeCount;
+  mwIndex k = 0;
+  for (int j = 0; j < n; ++j) {
+    jc[j] = k;
+    const std::int32_t end = starts[j + 1];
+    for (std::int32_t p = starts[j]; p < end; ++p) {
+      const std::int32_t i = rows[p];
+      ir[k] = i;
+      pr[k] = weigh(i, j);
+      ++k;
+    }
+  }
+  jc[n] = k;
+}
 
 // Ends the call with a clear error unless rowIndices and columnStarts form a
 // pattern that a host accepts as a sparse n x n matrix: int32 or uint32

@@ -13,6 +13,7 @@ Affinity_F::Affinity_F(const std::int32_t *rowIndices_, const std::int32_t *colu
     : Affinity(rowIndices_, columnStarts_, nodeCount_, options_),
       featureCount(0),
       features(nullptr) {
+  fillWith<Affinity_F>();
   readOptions();
 }
 
@@ -33,8 +34,4 @@ void Affinity_F::readOptions() {
     mexErrMsgIdAndTxt("pixel_pair_weights:tooLarge",
                       "Option \"F\" has more than 2^31-1 features per node.");
   featureCount = static_cast<int>(count);
-}
-
-double Affinity_F::weight(int i, int j) {
-  return std::exp(-squaredDistance(i, j, features, nodeCount, featureCount));
 }

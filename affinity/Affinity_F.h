@@ -3,16 +3,24 @@
 #ifndef PIXGRAPH_AFFINITY_F_H
 #define PIXGRAPH_AFFINITY_F_H
 
-#include "affinity/Affinity.h"
+#include <cmath>
 
-class Affinity_F : public Affinity {
+#include "affinity/Affinity.h"
+#include "affinity/affinity_helpers.h"
+
+class Affinity_F final : public Affinity {
  public:
   Affinity_F(const std::int32_t *rowIndices, const std::int32_t *columnStarts, int nodeCount,
              const mxArray *options);
   ~Affinity_F() override;
 
   void readOptions() override;
-  double weight(int i, int j) override;
+  auto weighing() const {
+    return [n = nodeCount, d = featureCount, features = features](int i, int j) {
+      return std::exp(-squaredDistance(i, j, features, n, d));
+    };
+  }
+  double weight(int i, int j) override { return weighing()(i, j); }
 
  private:
   int featureCount;

@@ -10,6 +10,11 @@
 
 #include "affinity/Affinity.h"
 #include "affinity/Affinity_F.h"
+#include "affinity/Affinity_IC.h"
+#include "affinity/Affinity_hist.h"
+#include "affinity/Affinity_multiscale.h"
+#include "affinity/Affinity_multiscale_hist.h"
+#include "affinity/Affinity_multiscale_option.h"
 #include "mex_util/checked.h"
 
 namespace {
@@ -25,13 +30,17 @@ Affinity *makeMode(const std::int32_t *rows, const std::int32_t *starts, int n,
 
 struct ModeEntry {
   const char *name;
-  ModeFactory make;  // null while the mode is not available
+  ModeFactory make;
 };
 
 // Compared in this order, exactly and case-sensitively.
 const ModeEntry modes[] = {
-    {"IC", nullptr},         {"F", &makeMode<Affinity_F>},   {"hist", nullptr},
-    {"multiscale", nullptr}, {"multiscale_option", nullptr}, {"multiscale_hist", nullptr},
+    {"IC", &makeMode<Affinity_IC>},
+    {"F", &makeMode<Affinity_F>},
+    {"hist", &makeMode<Affinity_hist>},
+    {"multiscale", &makeMode<Affinity_multiscale>},
+    {"multiscale_option", &makeMode<Affinity_multiscale_option>},
+    {"multiscale_hist", &makeMode<Affinity_multiscale_hist>},
 };
 
 ModeFactory findMode(const char *text) {

@@ -73,15 +73,3 @@ function v = four_products (A, x, c)
   t1 = A' * x; u = A * c;
   t2 = A' * x; v = A * c;
 end
-
-% Compiles the benchmark's throwaway plug-in into a temporary folder.
-function dir = build_output_floor ()
-  here = fileparts (mfilename ('fullpath'));
-  src = fullfile (here, '..', 'fixtures', 'output_floor.cpp');
-  dir = tempname ();
-  mkdir (dir);
-  [out, status] = mkoctfile ('--mex', '-o', fullfile (dir, 'output_floor.mex'), src);
-  if (status != 0)
-    error ('cannot build output_floor: %s', out);
-  end
-end

@@ -1,6 +1,12 @@
 function bench_pixel_pair_weights ()
 % Mode "F" on the window pattern of a 321 x 481 image, radius 5, 3 features,
-% against the same weights computed with vectorised Octave code.
+% against the same weights computed with vectorised Octave code; mode "IC" on
+% the radius 10 pattern of window_pair_map against the vectorised Octave walk.
+  bench_mode_f ();
+  bench_mode_ic ();
+end
+
+function bench_mode_f ()
   nr = 321; nc = 481; r = 5; d = 3;
   [rows, starts] = window_pattern (nr, nc, r);
   P = nr * nc;
@@ -46,4 +52,66 @@ function [rows, starts] = window_pattern (nr, nc, r)
   counts = sum (inside, 1)';
   rows = uint32 (Q(isfinite (Q)));
   starts = uint32 ([0; cumsum(counts)]);
+end
+
+% Mode "IC" on a random 321 x 481 image, one plane, the phase a random sign per
+% pixel, the radius 10 pattern of window_pair_map (about 33 million entries).
+% The Octave walk (contour_reference, all entries advanced one sample at a
+% time) runs on a random sample of a million entries; both are reported per
+% entry. Octave copies a returned sparse matrix into its own storage, so the
+% floor, an untouched output of the same size and capacity from the
+% throwaway plug-in output_floor, is timed in the same run and shown beside
+% the plug-in, with the floor that also copies the result into it.
+function bench_mode_ic ()
+  here = fileparts (mfilename ('fullpath'));
+  addpath (fullfile (here, '..', '..', 'tests', 'octave'));   % contour_reference
+  nr = 321; nc = 481; r = 10;
+  [rows, starts] = window_pair_map ([nr nc], r);
+  entries = numel (rows);
+  rand ('seed', 5);
+  emag = rand (nr, nc);
+  ephase = sign (rand (nr, nc) - 0.5);
+  opts = struct ('mode', 'IC', 'emag', emag, 'ephase', ephase, 'isPhase', 1);
+  printf ('pixel_pair_weights "IC": %d x %d image, one plane, radius %d, %d entries\n', ...
+          nr, nc, r, entries);
+
+  floor_dir = build_output_floor ();
+  addpath (floor_dir);
+  cleanup = onCleanup (@() remove_folder (floor_dir));
+
+  t = best_of (3, @() pixel_pair_weights (rows, starts, opts), 1);
+  W = pixel_pair_weights (rows, starts, opts);
+  tf = best_of (3, @() output_floor (W), 1);
+  tc = best_of (3, @() output_floor (W, 1), 1);
+
+  sample = 1e6;
+  pick = sort (randperm (entries, sample))';
+  i = double (rows(pick));
+  j = repelem ((0:numel (starts) - 2)', diff (double (starts)))(pick);
+  tv = best_of (2, @() walk_weights (i, j, emag, ephase), 1);
+  w = walk_weights (i, j, emag, ephase);
+  v = nonzeros (W);
+  agree = numel (v) == entries && isequal (v(pick), w);
+  clear W v;
+
+  ns = 1e9 * t / entries; nsf = 1e9 * tf / entries; nsv = 1e9 * tv / sample;
+  printf ('  plug-in %.3f s, %.1f ns/entry; floor (an untouched output of its size) %.3f s, %.1f ns/entry; floor and one copy of the result into it %.3f s\n', ...
+          t, ns, tf, nsf, tc);
+  printf ('  vectorised Octave walk on %d sampled entries %.3f s, %.0f ns/entry (agrees exactly: %d)\n', ...
+          sample, tv, nsv, agree);
+  printf ('  ratio per entry %.1f; beyond the floor %.1f (plug-in %.1f ns/entry above it); target >= 20\n', ...
+          nsv / ns, nsv / (ns - nsf), ns - nsf);
+end
+
+% The "IC" weights of the pairs (i, j) by the plain-Octave walk.
+function w = walk_weights (i, j, emag, ephase)
+  c = contour_reference (i, j, emag, ephase, 1);
+  w = exp (-(c .* c));
+  w(i == j) = 1;
+end
+
+function remove_folder (d)
+  rmpath (d);
+  confirm_recursive_rmdir (false, 'local');
+  rmdir (d, 's');
 end

@@ -22,6 +22,13 @@ std::int32_t truncateToInt32(double v) {
   return static_cast<std::int32_t>(v);
 }
 
+// A host that hands back null from mxCalloc (rather than ending the call)
+// must not have it written through.
+void outOfMemory(std::size_t count) {
+  mexErrMsgIdAndTxt("mex_util:outOfMemory", "Not enough memory for %.0f int32 values.",
+                    static_cast<double>(count));
+}
+
 }  // namespace
 
 void getDims3(const mxArray *A, int &d0, int &d1, int &d2) {
@@ -50,6 +57,7 @@ std::int32_t *toInt32Array(const mxArray *A) {
       const std::size_t count = mxGetNChecked(A) * mxGetMChecked(A);
       if (count < 1) return nullptr;
       auto *out = static_cast<std::int32_t *>(mxCallocChecked(count, 4));
+      if (out == nullptr) outOfMemory(count);
       const double *values = mxGetPrChecked(A);
       for (std::size_t k = 0; k < count; ++k) out[k] = truncateToInt32(values[k]);
       return out;
@@ -66,6 +74,7 @@ std::int32_t *toInt32Array(const mxArray *A) {
 std::int32_t *newFilledInt32Array(int n, std::int32_t value) {
   if (n == 0) return nullptr;
   auto *out = static_cast<std::int32_t *>(mxCallocChecked(static_cast<std::size_t>(n), 4));
+  if (out == nullptr) outOfMemory(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) out[k] = value;
   return out;
 }

@@ -71,7 +71,7 @@ const char *const kFieldNames[] = {"mode", "F",   "emag",     "ephase", "isPhase
 // Operators and directions of broadcast_vector_op come after the mode names.
 const char *const kWords[] = {
     "F",    "IC", "hist", "multiscale", "multiscale_option", "multiscale_hist", "", "f",
-    "mode", "4",  "8",    "F ", ".*", "+", "row", "col"};
+    "mode", "4",  "8",    "F ", ".*", "+", "row", "col", "mixed"};
 
 // Values at the edges of what sizes, indices and 32-bit counts allow, and
 // those that break arithmetic; the fuzzer reaches everything else by mutation.
@@ -323,7 +323,8 @@ class Decoder {
     }
     static const mwSize shapes[4][2] = {{1, 1}, {0, 0}, {1, 2}, {2, 1}};
     const mwSize *dims = shapes[pick(4)];
-    const unsigned fieldCount = pick(7);
+    // Up to eight fields: mode "multiscale_hist" reads seven.
+    const unsigned fieldCount = pick(9);
     std::vector<std::string> names;
     for (unsigned f = 0; f < fieldCount; ++f) {
       const unsigned k = pick(sizeof kFieldNames / sizeof kFieldNames[0] + 1);

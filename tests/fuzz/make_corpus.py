@@ -17,7 +17,7 @@ CONSTANTS = [0, 1, -1, 2, 3, 4, 0.5, -0.5, 1.5, 8, math.nan, math.inf, -math.inf
              16, 32, 64, 5, 6, 7]
 FIELD_NAMES = ["mode", "F", "emag", "ephase", "isPhase", "hist", "map", "location", "mode2"]
 WORDS = ["F", "IC", "hist", "multiscale", "multiscale_option", "multiscale_hist", "", "f",
-         "mode", "4", "8", "F ", ".*", "+", "row", "col"]
+         "mode", "4", "8", "F ", ".*", "+", "row", "col", "mixed"]
 CLASSES = {"double": 0, "single": 1, "int32": 2, "uint32": 3, "int8": 4, "logical": 5}
 
 
@@ -72,6 +72,10 @@ class Encoder:
             self.pick(9, 3)
             self.pick(9, dims[0])
             self.pick(9, dims[1])
+        elif len(dims) == 3 and max(dims) <= 4:
+            self.pick(9, 7)
+            for d in dims:
+                self.pick(5, d)
         else:
             raise ValueError("shape not needed by the seeds: %r" % dims)
 
@@ -100,7 +104,7 @@ class Encoder:
         that encodes an array)."""
         self.pick(11, 7)
         self.pick(4, 0)
-        self.pick(7, len(fields))
+        self.pick(9, len(fields))
         for name, _ in fields:
             self.pick(len(FIELD_NAMES) + 1, FIELD_NAMES.index(name))
         for _, value in fields:
@@ -172,6 +176,85 @@ def row(values):
 
 def col(cls, values):
     return num(cls, [len(values), 1], values)
+
+
+def lower_pattern(n, cls="int32"):
+    """The lower triangle of n nodes as (rowIndices, columnStarts) encoders;
+    rows past 16 go into an 8-row matrix, padded with 0 past the last entry."""
+    rows, starts = [], [0]
+    for j in range(n):
+        rows += list(range(j, n))
+        starts.append(len(rows))
+    if len(rows) > 16:
+        cols = -(-len(rows) // 8)
+        rows = rows + [0] * (8 * cols - len(rows))
+        return num(cls, [8, cols], rows), col(cls, starts)
+    return col(cls, rows), col(cls, starts)
+
+
+def struct_of(*pairs):
+    """A 1 x 1 options structure from (name, encoder or ("word", text))."""
+    return lambda e: e.structure(list(pairs))
+
+
+def weights(n, *pairs, fail_at=None, cls="int32"):
+    rows, starts = lower_pattern(n, cls)
+    return call(1, [rows, starts, struct_of(*pairs)], fail_at)
+
+
+def image(r, c, values, planes=1):
+    return num("double", [r, c] if planes == 1 else [r, c, planes], values)
+
+
+MAG = [0.25, 1, 0.5, 0, 2, 0.75, 1, 0.5, 0]
+PHASE = [1, 1, -1, 1, -1, -1, 1, math.nan, -1]
+
+
+def mode_seeds():
+    """Seeds for every mode of pixel_pair_weights, valid and broken."""
+    ic = [("mode", ("word", "IC")), ("emag", image(3, 3, MAG)), ("ephase", image(3, 3, PHASE)),
+          ("isPhase", scalar(1))]
+    hist = [("F", num("double", [4, 1, 2], [0, 1, 2, 3, 3, 2, 1, 0])),
+            ("hist", image(3, 3, MAG)), ("map", col("int32", [1, 5, 9, 3])),
+            ("ephase", image(3, 3, PHASE)), ("isPhase", scalar(1))]
+    located = [("emag", image(3, 3, MAG)), ("ephase", image(3, 3, PHASE)), ("isPhase", scalar(1)),
+               ("F", num("double", [3, 3, 2], list(range(18)))),
+               ("location", col("double", [1, 5, 9, 2]))]
+    option = lambda sub: [("mode", ("word", "multiscale_option")), ("mode2", ("word", sub))] + located
+    return {
+        "ic_window": weights(9, *ic),
+        "ic_two_planes": weights(4, ("mode", ("word", "IC")),
+                                 ("emag", image(2, 2, [1, 0, 1, 0, 0.5, 0.5, 1, 1], 2)),
+                                 ("ephase", image(2, 2, [0, 1, 0, 1, 1, 1, 0, 0], 2)),
+                                 ("isPhase", scalar(1)), cls="uint32"),
+        "ic_more_nodes_than_pixels": weights(10, *ic),
+        "ic_ephase_of_other_size": weights(4, ("mode", ("word", "IC")), ("emag", image(2, 2, MAG[:4])),
+                                           ("ephase", image(1, 4, PHASE[:4])), ("isPhase", scalar(1))),
+        "ic_no_isPhase": weights(4, *ic[:3]),
+        "hist_int32_map": weights(4, ("mode", ("word", "hist")), *hist),
+        "hist_double_map_failing_allocation": weights(
+            4, ("mode", ("word", "hist")), *hist[:2], ("map", col("double", [1, 5, 9, 3])), *hist[3:],
+            fail_at=2),
+        "hist_map_outside_image": weights(4, ("mode", ("word", "hist")), *hist[:2],
+                                          ("map", col("int32", [1, 5, 10, 0])), *hist[3:]),
+        "hist_map_too_short": weights(4, ("mode", ("word", "hist")), *hist[:2],
+                                      ("map", col("int32", [1, 5])), *hist[3:]),
+        "multiscale_hist": weights(4, ("mode", ("word", "multiscale_hist")), *hist,
+                                   ("location", col("int32", [4, 1, 2, 2]))),
+        "multiscale_hist_location_past_planes": weights(
+            4, ("mode", ("word", "multiscale_hist")), *hist, ("location", col("int32", [4, 1, 2, 5]))),
+        "multiscale": weights(4, ("mode", ("word", "multiscale")), *located),
+        "multiscale_location_too_short": weights(6, ("mode", ("word", "multiscale")), *located),
+        "multiscale_failing_allocation": weights(4, ("mode", ("word", "multiscale")), *located,
+                                                 fail_at=3),
+        "option_F": weights(4, *option("F")),
+        "option_IC": weights(4, *option("IC")),
+        "option_mixed": weights(4, *option("mixed")),
+        "option_hist": weights(4, ("mode", ("word", "multiscale_option")), ("mode2", ("word", "hist")),
+                               ("location", col("int32", [3, 1, 2, 2]))),
+        "option_unknown_mode2": weights(4, *option("f")),
+        "option_without_mode2": weights(4, ("mode", ("word", "multiscale_option")), *located),
+    }
 
 
 def sp(m, n, columns, values, imag=None):
@@ -296,6 +379,9 @@ SEEDS = {
         "plus": call(1, [row([1, 2]), row([3, 4]), word("+"), word("row")]),
     },
 }
+
+
+SEEDS["pixel_pair_weights"].update(mode_seeds())
 
 
 def main():

@@ -316,6 +316,22 @@ TEST(OptionHelpers, Int32Views) {
   EXPECT_EQ(mxGetNumberOfElements(r.out(0)), 0u);
 }
 
+TEST(OptionHelpers, Int32BuffersWithoutMemoryEndTheCall) {
+  // A host that gives null from mxCalloc must not have it written through.
+  // The probe's first allocation is the text of its command, the helper's
+  // buffer the second.
+  ArrayPtr toInt32 = string("toInt32Array"), filled = string("newFilledInt32Array");
+  ArrayPtr d = dense(1, 3, {1, 2, 3}), three = scalar(3), value = scalar(-4);
+  for (const std::vector<const mxArray *> &inputs :
+       {std::vector<const mxArray *>{toInt32.get(), d.get()},
+        std::vector<const mxArray *>{filled.get(), three.get(), value.get()}}) {
+    CallResult r = plugin("mex_util_probe").call(2, inputs, CallOptions{1});
+    EXPECT_FALSE(r.exceptionEscaped);
+    EXPECT_EQ(r.errorId, "mex_util:outOfMemory");
+    EXPECT_EQ(r.errorText, "Not enough memory for 3 int32 values.");
+  }
+}
+
 TEST(OptionHelpers, FieldsAndStrings) {
   std::vector<std::vector<ArrayPtr>> elements;
   elements.push_back(args(string("upper"), string("F"), scalar(1)));

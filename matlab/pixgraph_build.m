@@ -1,13 +1,13 @@
-function build_pixgraph(outdir)
-% BUILD_PIXGRAPH  Build every pixgraph plug-in for the running host.
-%   build_pixgraph() compiles each plug-in listed in plugins.txt with the
+function pixgraph_build(outdir)
+% PIXGRAPH_BUILD  Build every pixgraph plug-in for the running host.
+%   pixgraph_build() compiles each plug-in listed in plugins.txt with the
 %   host's own mex command and puts the files into the repository's matlab/
 %   folder (or into OUTDIR), ready for addpath. Works in MATLAB and in GNU
 %   Octave (which needs the liboctave-dev package for mkoctfile).
 %
 %   Example:
 %     cd path/to/pixgraph/matlab
-%     build_pixgraph
+%     pixgraph_build
 %     addpath(pwd)
 root = fileparts(fileparts(mfilename('fullpath')));
 if nargin < 1
@@ -36,7 +36,7 @@ for k = 1:numel(lines)
     fprintf('mkoctfile %s\n', name);
     [out, status] = mkoctfile(args{:});
     if status ~= 0
-      error('build_pixgraph:failed', 'Building %s failed:\n%s', name, out);
+      error('pixgraph_build:failed', 'Building %s failed:\n%s', name, out);
     end
   else
     fprintf('mex %s\n', name);
