@@ -3,10 +3,6 @@
 // the host function "sum" for mexCallMATLAB, and the reclaiming of whatever
 // a call leaves behind.
 #ifdef _WIN32
-// Without the min and max macros, which would rewrite std::min and std::max.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #else
 #include <dlfcn.h>

@@ -7,10 +7,6 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-// Without the min and max macros, which would rewrite std::min and std::max.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #else
 #include <dlfcn.h>
