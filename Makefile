@@ -1,9 +1,12 @@
 # Front door of the build. `make` builds every plug-in for the own host and for
-# Octave; `make check` installs what is missing, builds, and runs all tests;
-# `make bench` runs the benchmarks; `make demo` runs the segmentation example.
+# Octave; `make check` installs what is missing, builds, and runs all tests on
+# every platform; `make bench` runs the benchmarks; `make demo` runs the
+# segmentation example.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# The platforms `make check` covers beside 64-bit Linux (cmake/<platform>.cmake).
+PLATFORMS ?= linux32 win32 win64
 
 .PHONY: all deps configure check sanitized bench demo clean
 
@@ -23,9 +26,23 @@ sanitized: configure
 	cmake --build $(BUILD)/asan -j $(JOBS) --target unit_tests
 	cmake --build $(BUILD) -j $(JOBS) --target octave_asan_plugins
 
-check: deps
+# Every platform: 64-bit Linux (unit, sanitizer and Octave tests, the Octave
+# tests on sanitized builds and the fuzz smoke), then the
+# unit tests of each of PLATFORMS.
+check: check-linux64 $(addprefix check-,$(PLATFORMS))
+
+check-linux64: deps
 	$(MAKE) all sanitized fuzz-build CMAKE_FLAGS="-DPIXGRAPH_REQUIRE_OCTAVE=ON $(CMAKE_FLAGS)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The own host, every plug-in and the unit tests for 32-bit x86 Linux (-m32)
+# and, cross-built with MinGW-w64 and run under Wine, 32-bit and 64-bit
+# Windows: build/<platform> with the toolchain file cmake/<platform>.cmake.
+.PHONY: check-linux64 $(addprefix check-,$(PLATFORMS))
+$(addprefix check-,$(PLATFORMS)): check-%: deps
+	@cmake -S . -B $(BUILD)/$* -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/$*.cmake >/dev/null
+	cmake --build $(BUILD)/$* -j $(JOBS)
+	cd $(BUILD)/$* && ctest --output-on-failure
 
 bench: deps all
 	$(BUILD)/bench_host
