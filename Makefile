@@ -82,3 +82,12 @@ fuzz: fuzz-build
 	@printf '%s\n' $(FUZZ_PLUGINS) | xargs -P $(FUZZ_JOBS) -I{} tests/fuzz/run_fuzz.sh \
 	  $(FUZZ_BUILD)/fuzz_plugins {} $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_RUNS) $(FUZZ_FLAGS) || \
 	  { echo "fuzzing found problems (the lines above name them)"; exit 1; }
+
+# The source coverage of the plug-ins' own files that the corpus of make fuzz
+# (and the seeds) reaches, replayed on a tree built for clang's coverage.
+.PHONY: fuzz-coverage
+fuzz-coverage:
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz-coverage -DPIXGRAPH_FUZZ=ON \
+	  -DPIXGRAPH_FUZZ_COVERAGE=ON -DPIXGRAPH_SANITIZE=ON -DPIXGRAPH_OCTAVE=OFF -DPIXGRAPH_BENCH=OFF >/dev/null
+	cmake --build $(BUILD)/fuzz-coverage -j $(JOBS) --target fuzz_plugins
+	@tests/fuzz/corpus_coverage.sh $(BUILD)/fuzz-coverage $(FUZZ_BUILD)/corpus $(FUZZ_PLUGINS)
