@@ -49,6 +49,8 @@ inline void argmaxStep4(const double *x, __m128i column, double *m, std::int32_t
 template <class Index>
 void rowArgmax(const double *X, Index M, Index N, Index rowBegin, Index rowEnd, double *runMax,
                std::int32_t *idx) {
+  // Without rows there is nothing to visit, however many columns X has.
+  if (rowBegin >= rowEnd) return;
   for (Index i = rowBegin; i < rowEnd; ++i) {
     runMax[i] = X[i];
     idx[i] = 1;

@@ -71,6 +71,7 @@ TEST(RowArgmax, WorkedCases) {
       {"infinities", 2, 3, {-inf, -inf, -inf, 0, inf, 0}, {3, 2}},
       {"negative zero equals zero", 1, 2, {0.0, -0.0}, {1}},
       {"no rows", 0, 3, {}, {}},
+      {"no rows and 2^31 - 2 columns", 0, 2147483646, {}, {}},
   };
   for (const Case &c : cases) {
     auto X = dense(c.M, c.N, c.X);
