@@ -124,7 +124,8 @@ mxArray *sum(int nrhs, mxArray *prhs[]) {
     }
   }
   if (!r) raise("MATLAB:nomem", "Out of memory.");
-  for (int part = 0; part < (a->isComplex ? 2 : 1); ++part) {
+  // An empty a adds nothing, however long its other dimension.
+  for (int part = 0; m > 0 && part < (a->isComplex ? 2 : 1); ++part) {
     const double *src = static_cast<const double *>(part ? a->im : a->re);
     double *dst = static_cast<double *>(part ? r->im : r->re);
     for (std::size_t j = 0; j < n; ++j) {

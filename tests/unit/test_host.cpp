@@ -269,6 +269,7 @@ TEST_F(Host, CallMatlabSumFollowsTheHostRules) {
     std::vector<double> sums;
   };
   ArrayPtr row = dense(1, 3, {1, 2, 3}), none = dense(0, 0, {}), zeroRows = dense(0, 2, {});
+  ArrayPtr zeroRowsLong = dense(0, 2147483646, {});
   const Case cases[] = {
       {{a.get()}, {1, 3}, {3, 7, 11}},
       {{a.get(), one.get()}, {1, 3}, {3, 7, 11}},
@@ -277,6 +278,7 @@ TEST_F(Host, CallMatlabSumFollowsTheHostRules) {
       {{none.get()}, {1, 1}, {0}},
       {{zeroRows.get()}, {1, 2}, {0, 0}},
       {{none.get(), one.get()}, {1, 0}, {}},
+      {{zeroRowsLong.get(), two.get()}, {0, 1}, {}},
   };
   for (const Case &c : cases) {
     CallResult r = run(1, "sum", c.in);
