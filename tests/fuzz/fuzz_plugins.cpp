@@ -124,12 +124,15 @@ constexpr unsigned kConstantCount = sizeof kConstants / sizeof kConstants[0];
 // passing 2^31 or 2^32 (46341^2, 65536 * 32768), a doubling passing 2^31,
 // the single-precision integer limit, the 100-channel limit of the fit and
 // the projection, and the decoder's own array limit.
-const double kSizeEdges[] = {65,         99,         100,        101,       127,       128,
-                             255,        256,        4095,       4096,      4097,      32767,
-                             32768,      46340,      46341,      65535,     65536,     65537,
-                             16777216,   16777217,   268435455,  268435456, 536870912, 715827883,
-                             1073741823, 1073741824, 1431655765, 2147483646};
+constexpr double kSizeEdges[] = {
+    65,        99,        100,       101,        127,        128,        255,
+    256,       4095,      4096,      4097,       32767,      32768,      46340,
+    46341,     65535,     65536,     65537,      16777216,   16777217,   268435455,
+    268435456, 536870912, 715827883, 1073741823, 1073741824, 1431655765, 2147483646};
 constexpr unsigned kSizeEdgeCount = sizeof kSizeEdges / sizeof kSizeEdges[0];
+// The edges a sparse matrix may have as its column count: one column start each.
+constexpr unsigned kColumnEdgeCount = 18;
+static_assert(kSizeEdges[kColumnEdgeCount - 1] == 65537, "the column edges end at 2^16 + 1");
 
 // Random magnitudes between kFoldAbove and the 32-bit edge are folded down,
 // for the same reason: as sizes they would ask for legitimately large
@@ -237,9 +240,12 @@ class Decoder {
     return count;
   }
 
+  // The last choice was added after the others, so that inputs written
+  // before it, each choice below its old count as make_corpus.py writes
+  // them, decode as they did.
   std::vector<mwSize> shape() {
     std::vector<mwSize> dims;
-    switch (pick(9)) {
+    switch (pick(10)) {
       case 0:
         dims = {1, 1};
         break;
@@ -264,9 +270,16 @@ class Decoder {
       case 7:
         dims = {mwSize(pick(5)), mwSize(pick(5)), mwSize(pick(5))};
         break;
-      default:
+      case 8:
         dims = {mwSize(pick(4)), mwSize(pick(4)), mwSize(pick(4)), mwSize(pick(4))};
         break;
+      default: {
+        // Empty, with a dimension at a size edge: what a plug-in works out
+        // from the dimensions alone, such as an N x N result of N columns.
+        const auto edge = static_cast<mwSize>(kSizeEdges[pick(kSizeEdgeCount)]);
+        dims = pick(2) == 0 ? std::vector<mwSize>{0, edge} : std::vector<mwSize>{edge, 0};
+        break;
+      }
     }
     std::size_t count = elementCount(dims);
     // Past the call's budget, arrays are made empty but decoded as usual.
@@ -385,17 +398,36 @@ class Decoder {
     return s;
   }
 
+  // Up to 16 rows and columns, or (choice 17, added last, so that the
+  // choices of older inputs keep their meaning) a size edge: the rows of
+  // entries then stay among the first 16, and a column count stays at most
+  // 2^16 + 1 and within the call's budget, as each column has its start.
+  mwSize sparseSize(bool columns) {
+    const unsigned k = pick(18);
+    if (k < 17) return mwSize(k);
+    const auto edge =
+        static_cast<mwSize>(kSizeEdges[pick(columns ? kColumnEdgeCount : kSizeEdgeCount)]);
+    if (!columns) return edge;
+    if (static_cast<std::size_t>(edge) > kMaxCallElements - used_) return 0;
+    used_ += static_cast<std::size_t>(edge);
+    return edge;
+  }
+
   // Column by column: no entries, a byte of row choices per eight rows, or
-  // every row; rows are therefore always ascending, as a host's are.
+  // every row; rows are therefore always ascending, as a host's are. Only a
+  // matrix of more than 16 columns (at most 256 entries otherwise) is held to
+  // the call's budget, so that the smaller ones decode as they always did.
   mexhost::ArrayPtr sparse() {
-    const mwSize m = mwSize(pick(17)), n = mwSize(pick(17));
+    const mwSize m = sparseSize(false), n = sparseSize(true);
+    const mwSize rows = std::min<mwSize>(m, 16);
+    const bool budgeted = n > 16;
     const bool complex = pick(2) == 1;
     const mwSize slack = mwSize(pick(4));
     std::vector<mwIndex> jc(1, 0), ir;
     for (mwSize j = 0; j < n; ++j) {
       const unsigned mode = pick(3);
       unsigned bits = 0;
-      for (mwSize i = 0; i < m; ++i) {
+      for (mwSize i = 0; i < rows && !(budgeted && used_ + ir.size() >= kMaxCallElements); ++i) {
         if (mode == 1 && i % 8 == 0) bits = pick(256);
         if (mode == 2 || (mode == 1 && (bits >> (i % 8)) & 1u)) ir.push_back(i);
       }

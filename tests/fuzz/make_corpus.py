@@ -42,8 +42,13 @@ class Encoder:
     def u64(self, bits):
         self.choices += list(bits.to_bytes(8, "big"))
 
-    def data(self):
-        return bytes(reversed(self.choices))
+    def data(self, strip=False):
+        """The input; with strip, without the trailing zero choices, which an
+        exhausted input reads as they are (for seeds of many empty columns)."""
+        choices = list(self.choices)
+        while strip and choices and choices[-1] == 0:
+            choices.pop()
+        return bytes(reversed(choices))
 
     # ---- values and arrays ----
 
@@ -69,36 +74,52 @@ class Encoder:
 
     def shape(self, dims):
         if dims == [1, 1]:
-            self.pick(9, 0)
+            self.pick(10, 0)
         elif len(dims) == 2 and dims[0] == 1 and dims[1] <= 16:
-            self.pick(9, 1)
+            self.pick(10, 1)
             self.pick(17, dims[1])
         elif len(dims) == 2 and dims[1] == 1 and dims[0] <= 16:
-            self.pick(9, 2)
+            self.pick(10, 2)
             self.pick(17, dims[0])
         elif len(dims) == 2 and max(dims) <= 8:
-            self.pick(9, 3)
+            self.pick(10, 3)
             self.pick(9, dims[0])
             self.pick(9, dims[1])
+        elif len(dims) == 2 and dims[0] == 1 and dims[1] <= 4096:
+            self.pick(10, 5)
+            self.pick(4097, dims[1])
+        elif len(dims) == 2 and dims[1] == 1 and dims[0] <= 4096:
+            self.pick(10, 6)
+            self.pick(4097, dims[0])
         elif len(dims) == 3 and max(dims) <= 4:
-            self.pick(9, 7)
+            self.pick(10, 7)
             for d in dims:
                 self.pick(5, d)
+        elif len(dims) == 2 and 0 in dims and max(dims) in SIZE_EDGES:
+            self.pick(10, 9)
+            self.pick(len(SIZE_EDGES), SIZE_EDGES.index(max(dims)))
+            self.pick(2, 0 if dims[0] == 0 else 1)
         else:
             raise ValueError("shape not needed by the seeds: %r" % dims)
 
-    def fill(self, values):
+    def fill(self, values, constant=False):
+        """Value by value, or (constant) one value for every element."""
+        if constant:
+            assert len(set(values)) <= 1
+            self.pick(4, 1)
+            self.value(values[0] if values else 0)
+            return
         self.pick(4, 0)
         for v in values:
             self.value(v)
 
-    def numeric(self, cls, dims, values, imag=None):
+    def numeric(self, cls, dims, values, imag=None, constant=False):
         """A real array, or a complex one when imag holds the imaginary parts."""
         self.pick(11, CLASSES[cls])
         if cls != "logical":
             self.pick(2, 0 if imag is None else 1)
         self.shape(dims)
-        self.fill(values)
+        self.fill(values, constant)
         if imag is not None:
             self.fill(imag)
 
@@ -127,19 +148,25 @@ class Encoder:
         """A sparse double m x n matrix; columns lists the rows of each column
         (ascending), values (and imag) the stored values in column order."""
         self.pick(11, 9)
-        self.pick(17, m)
-        self.pick(17, n)
+        for size, is_columns in ((m, False), (n, True)):
+            if size <= 16:
+                self.pick(18, size)
+            else:
+                edges = SIZE_EDGES[:18] if is_columns else SIZE_EDGES
+                self.pick(18, 17)
+                self.pick(len(edges), edges.index(size))
         self.pick(2, 0 if imag is None else 1)
         self.pick(4, 0)  # no room beyond the stored entries
         assert len(columns) == n
+        rows_decoded = min(m, 16)
         for rows in columns:
             if not rows:
                 self.pick(3, 0)
-            elif list(rows) == list(range(m)):
+            elif list(rows) == list(range(rows_decoded)):
                 self.pick(3, 2)
             else:
                 self.pick(3, 1)
-                for first in range(0, m, 8):
+                for first in range(0, rows_decoded, 8):
                     self.pick(256, sum(1 << (r - first) for r in rows if first <= r < first + 8))
         assert len(values) == sum(len(rows) for rows in columns)
         self.fill(values)
@@ -147,7 +174,7 @@ class Encoder:
             self.fill(imag)
 
 
-def call(nlhs, inputs, fail_at=None):
+def call(nlhs, inputs, fail_at=None, strip=False):
     """The input of one call; fail_at makes that allocation of the call fail."""
     e = Encoder()
     e.pick(4, nlhs)
@@ -159,7 +186,7 @@ def call(nlhs, inputs, fail_at=None):
     else:
         e.pick(4, 1)
         e.pick(64, fail_at)
-    return e.data()
+    return e.data(strip)
 
 
 def num(cls, dims, values):
@@ -390,6 +417,128 @@ SEEDS = {
 
 
 SEEDS["pixel_pair_weights"].update(mode_seeds())
+
+
+def filled(cls, dims, v):
+    """An array of one value, encoded as such (large arrays stay small)."""
+    count = 1
+    for d in dims:
+        count *= d
+    return lambda e: e.numeric(cls, dims, [v] * count, constant=True)
+
+
+def empty(rows, cols):
+    return num("double", [rows, cols], [])
+
+
+def fit_sizes(power, dims, K, length):
+    """A fit call of the given sizes whose arrays hold length values each."""
+    return call(1, [scalar(power), row(dims), filled("double", [length, 1], 0.5),
+                    filled("double", [length, 1], 1), filled("double", [1, 4 * length], 1),
+                    filled("double", [1, 2 * K], 1), scalar(K), scalar(0)])
+
+
+# Sizes between 64 and 2^31, where the plug-ins do arithmetic on them: products
+# that pass 2^31 or 2^32, counts that just fit, the 100-channel limit, and
+# empty arrays whose other dimension is large. Each call ends at once: it is
+# refused, or its allocation fails under the fuzz target's 32 MB limit.
+SIZE_SEEDS = {
+    "window_pair_map": {
+        "pixels_over_2to31": call(2, [row([46341, 46341]), scalar(1)]),
+        "pixels_over_2to32": call(2, [row([65536, 65536]), scalar(0)]),
+        "line_of_2to31_pixels": call(2, [row([2147483646, 1]), row([1, 0])]),
+        "row_of_2to31_pixels": call(2, [row([1, 2147483646]), row([0, 1])]),
+        "output_of_2to31_entries": call(2, [row([65536, 32767]), scalar(0)]),
+        "sampled_work_table": call(2, [row([4096, 4096]), scalar(1), scalar(0.5)]),
+        "radii_at_2to31": call(2, [row([3, 4]), row([2147483646, 2147483646])]),
+        "sampled_radii_at_2to31": call(2, [row([3, 4]), row([2147483646, 2147483646]),
+                                           scalar(0.5)]),
+    },
+    "lattice_adjacency": {
+        "pixels_over_2to31": call(1, [scalar(46341), scalar(46341)]),
+        "entries_over_2to31": call(1, [scalar(46340), scalar(46340)]),
+        "entries_2to31_minus_2": call(1, [scalar(1073741824), scalar(1)]),
+        "eight_connected_column": call(1, [scalar(715827883), scalar(1), scalar(8)]),
+        "pixels_2to31": call(1, [scalar(65536), scalar(32768)]),
+    },
+    "tile_labels": {
+        "pixels_2to31": call(1, [scalar(65536), scalar(32768), scalar(1), scalar(1)]),
+        "image_fails": call(1, [scalar(46340), scalar(46340), scalar(65536), scalar(65536)]),
+        "tiles_of_two_rows": call(1, [scalar(2147483646), scalar(1), scalar(1073741823),
+                                      scalar(1)]),
+        "tiles_beyond_a_pixel": call(1, [scalar(1), scalar(1), scalar(2147483646),
+                                         scalar(2147483646)]),
+    },
+    "simplex_projection": {
+        "hundred": call(1, [filled("double", [1, 100], 0.5), scalar(100)]),
+        "hundred_and_one": call(1, [filled("double", [1, 101], 0.5), scalar(101)]),
+        "count_2to31": call(1, [filled("double", [1, 4096], 1), scalar(2147483646)]),
+    },
+    "label_block_sums": {
+        "result_of_4096_squared": call(1, [filled("int32", [1, 1], 4096),
+                                           filled("double", [1, 4096], 1)]),
+        "no_rows_46341_columns": call(1, [num("int32", [0, 0], []), empty(0, 46341)]),
+        "no_rows_46340_columns": call(1, [num("int32", [0, 0], []), empty(0, 46340)]),
+        "label_2to31_minus_2": call(1, [filled("int32", [1, 1], 2147483646), row([1, 2])]),
+    },
+    "row_argmax": {
+        "no_rows_2to31_columns": call(1, [empty(0, 2147483646)]),
+        "rows_2to31": call(1, [empty(2147483646, 0)]),
+    },
+    "unit_norm_columns": {
+        "no_rows_2to31_columns": call(1, [empty(0, 2147483646)]),
+        "in_place_no_rows": call(0, [empty(0, 2147483646)]),
+    },
+    "broadcast_vector_op": {
+        "empty_A_of_2to31_columns": call(1, [empty(0, 2147483646), row([2]), word(".*"),
+                                             word("row")]),
+    },
+    "lower_sym_product": {
+        "empty_W_of_65537": call(1, [filled("double", [1, 4096], 1),
+                                     sp(65537, 65537, [[]] * 65537, [])], strip=True),
+        "x_of_no_rows": call(1, [empty(0, 65536), sp(65536, 65536, [[]] * 65536, [])], strip=True),
+    },
+    "sym_row_sums": {
+        "empty_W_of_65537": call(1, [sp(65537, 65537, [[]] * 65537, [])], strip=True),
+        "W_of_2to31_rows": call(1, [sp(2147483646, 3, [[0], [1], [2]], [1, 2, 3])]),
+        "full_no_rows": call(1, [empty(0, 2147483646)]),
+    },
+    "diag_scale_sparse": {
+        "tall_S": call(1, [sp(2147483646, 2, [[0], [1]], [1, 2]), empty(0, 0), row([2, 3])]),
+        "row_factor_of_2to31": call(1, [sp(2147483646, 2, [[0], [1]], [1, 2]),
+                                        empty(2147483646, 0), empty(0, 0)]),
+    },
+    "projected_sym_product": {
+        "A_of_2to31_rows": call(1, [row([1, 2]), sp(2, 2, [[0], [1]], [1, 1]),
+                                    sp(2147483646, 0, [], []), sp(0, 0, [], [])]),
+    },
+    "pixel_pair_weights": {
+        "F_of_no_rows": call(1, [num("int32", [0, 0], []), col("int32", [0]),
+                                 struct_of(("mode", ("word", "F")), ("F", empty(0, 2147483646)))]),
+        "location_at_2to31": weights(2, ("mode", ("word", "multiscale_option")),
+                                     ("mode2", ("word", "IC")), ("emag", image(2, 2, MAG[:4])),
+                                     ("ephase", image(2, 2, PHASE[:4])), ("isPhase", scalar(1)),
+                                     ("location", col("double", [1, 2147483646]))),
+        "map_at_65536": weights(2, ("mode", ("word", "hist")), ("F", row([0, 1])),
+                                ("hist", image(2, 2, MAG[:4])), ("map", col("int32", [1, 65536])),
+                                ("ephase", image(2, 2, PHASE[:4])), ("isPhase", scalar(1))),
+        "emag_of_no_rows": weights(2, ("mode", ("word", "IC")), ("emag", empty(0, 2147483646)),
+                                   ("ephase", empty(0, 2147483646)), ("isPhase", scalar(1))),
+    },
+}
+FIT_SIZE_SEEDS = {
+    "pixels_over_2to32": fit_sizes(1, [65536, 65536], 1, 1),
+    "values_2to28": fit_sizes(1, [268435456, 1], 1, 1),
+    "values_below_2to28": fit_sizes(1, [268435455, 1], 1, 1),
+    "hundred_channels": fit_sizes(1, [1, 1], 100, 100),
+    "hundred_and_one_channels": fit_sizes(1, [1, 1], 101, 101),
+    "power_2to30": fit_sizes(1073741824, [2, 2], 1, 4),
+}
+SIZE_SEEDS["coarse_to_fine_fit"] = FIT_SIZE_SEEDS
+SIZE_SEEDS["tile_sweep_fit"] = FIT_SIZE_SEEDS
+for plugin, seeds in SIZE_SEEDS.items():
+    for name, data in seeds.items():
+        SEEDS[plugin]["size_" + name] = data
 
 
 def main():
