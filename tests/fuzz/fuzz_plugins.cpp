@@ -20,6 +20,11 @@
 //                                     as an output (the host's copy of it reads
 //                                     the whole storage)
 //
+// One kind of call is not made: a sampled window_pair_map call whose walk
+// would draw more than kMaxSampledDraws random numbers (see
+// sampledWalkTooLong). Its work is one draw per candidate pair, bounded by
+// no allocation, so a legitimately large window runs for minutes.
+//
 // The byte layout is read by tests/fuzz/make_corpus.py too, which writes the
 // seed inputs: a change to the decoding below needs the same change there.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -38,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "graph/window_pair_map_kernel.h"
 #include "mexhost.h"
 
 namespace {
@@ -530,6 +536,42 @@ class Decoder {
   std::size_t used_ = 0;
 };
 
+// ---- calls that are not made ----
+
+// About a quarter of a second of draws in this instrumented build.
+constexpr std::int64_t kMaxSampledDraws = std::int64_t(1) << 21;
+
+// A window_pair_map call with a third input may sample: it then draws once
+// per candidate pair of the clipped windows, countWindowPairs of them at
+// most, whatever the rate, once its count of every pixel (4 bytes each) is
+// allocated; beyond the 32 MB that a single allocation may have here (see
+// __asan_default_options) the call fails at once. The inputs are read as the
+// gateway reads them; anything it refuses is still made.
+bool sampledWalkTooLong(const std::vector<const mxArray *> &inputs) {
+  if (config.name != "window_pair_map" || inputs.size() != 3) return false;
+  std::int32_t v[4];
+  for (int k = 0; k < 2; ++k) {
+    const mxArray *a = inputs[k];
+    if (!a || !mxIsDouble(a) || mxIsSparse(a) || mxGetNumberOfElements(a) == 0) return false;
+    const double *x = mxGetPr(a);
+    for (int e = 0; e < 2; ++e) {
+      const double t = std::trunc(x[mxGetNumberOfElements(a) > 1 ? e : 0]);
+      if (!(t >= -2147483648.0 && t <= 2147483647.0)) return false;
+      v[2 * k + e] = static_cast<std::int32_t>(t);
+    }
+  }
+  pixgraph::PairWindow shape;
+  shape.nr = v[0];
+  shape.nc = v[1];
+  shape.ri = std::max(v[2], 0);
+  shape.ci = std::max(v[3], 0);
+  if (shape.nr < 1 || shape.nc < 1 ||
+      static_cast<std::int64_t>(shape.nr) * shape.nc > 2147483646 ||
+      static_cast<std::int64_t>(shape.nr) * shape.nc * 4 > (std::int64_t(32) << 20))
+    return false;
+  return pixgraph::countWindowPairs(shape) > kMaxSampledDraws;
+}
+
 // ---- describing a call, for reproducers ----
 
 std::string number(double v) {
@@ -868,6 +910,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (config.print) {
       call = describeCall(nlhs, inputs, options.failAt);
       std::fprintf(stderr, "call:   %s\n", call.c_str());
+    }
+    if (sampledWalkTooLong(inputs)) {
+      if (config.print) std::fprintf(stderr, "result: not made (the sampled walk is too long)\n");
+      return 0;
     }
     const mexhost::CallResult r = config.plugin->call(nlhs, inputs, options);
     if (config.print) std::fprintf(stderr, "result: %s\n", resultText(r).c_str());
