@@ -365,6 +365,13 @@ SEEDS = {
                                    sp(0, 0, [], [])]),
         "out_of_memory": call(1, [col("double", [1, 2, 3]), LOWER3, ONES3,
                                   sp(1, 1, [[0]], [2])], fail_at=4),
+        # A first column of eight entries below the diagonal, taken eight at a
+        # time, and an R with an entry off its diagonal.
+        "nine_nodes_two_constraints": call(1, [
+            col("double", list(range(1, 10))),
+            sp(9, 9, [list(range(9))] + [[j] for j in range(1, 9)], [4] + [1] * 8 + [2] * 8),
+            sp(9, 2, [list(range(9)), list(range(5))], [1] * 14),
+            sp(2, 2, [[0], [0, 1]], [3, 1, 2])]),
     },
     "sym_row_sums": {
         "lower_triangle": call(1, [LOWER3]),
