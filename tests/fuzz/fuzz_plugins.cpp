@@ -196,7 +196,8 @@ class Decoder {
   unsigned pick(unsigned n) { return n <= 1 ? 0 : in_.ConsumeIntegralInRange<unsigned>(0, n - 1); }
 
   // The size edges come last, so that inputs written before they were
-  // added decode as they did.
+  // added, each choice below its old count as make_corpus.py writes them,
+  // decode as they did (a choice is its byte modulo the count).
   double value() {
     const unsigned k = pick(kConstantCount + 3);
     if (k < kConstantCount) return kConstants[k];
