@@ -201,8 +201,8 @@ void BM_DiagScaleSparse(benchmark::State &state) {
     // copy, each into a newly created result.
     kernel.time([&] {
       mexhost::ArrayPtr T(mxCreateSparse(n, n, nzmax, mxREAL));
-      pixgraph::diagScaleSparse(n, jc, ir, pr, nullptr, d, d, mxGetJc(T.get()), mxGetIr(T.get()),
-                                mxGetPr(T.get()), nullptr);
+      pixgraph::diagScaleSparse(pixgraph::diagScaleBlocks(n, jc), 1, n, jc, ir, pr, nullptr, d, d,
+                                mxGetJc(T.get()), mxGetIr(T.get()), mxGetPr(T.get()), nullptr);
       benchmark::ClobberMemory();
     });
     fresh.time([&] {
