@@ -3,6 +3,7 @@
 #include "affinity/Affinity.h"
 
 #include "mex_util/checked.h"
+#include "mex_util/thread_count.h"
 
 Affinity::Affinity(const std::int32_t *rowIndices_, const std::int32_t *columnStarts_,
                    int nodeCount_, const mxArray *options_)
@@ -33,7 +34,10 @@ void Affinity::readOptions() {}
 double Affinity::weight(int, int) { return 0.0; }
 
 mxArray *Affinity::compute() {
-  fill(*this);
+  const auto blocks = pixgraph::parallel::blocksByEntries(
+      columnStarts, static_cast<std::size_t>(nodeCount), pixgraph::parallel::kComputeGrain);
+  fill(*this, blocks,
+       pixgraph::callThreads(blocks.work, blocks.count, pixgraph::parallel::kComputeGrain));
   mxArray *result = output;
   output = nullptr;  // the caller's from here on
   return result;
