@@ -107,7 +107,8 @@ struct CallResult {
   long leftBlocks = 0;            // mxCalloc blocks the host reclaimed at the end
   long leftArrays = 0;            // created arrays not handed out, reclaimed at the end
   long badFrees = 0;              // mxFree/mxDestroyArray of pointers the host never gave
-  std::string outputProblems;     // invalid sparse outputs, unassigned outputs
+  std::string outputProblems;     // invalid sparse outputs, unassigned outputs, host calls
+                                  // from a thread other than the gateway's (a failed call)
 
   const mxArray *out(std::size_t k) const {
     return k < outputs.size() ? outputs[k].get() : nullptr;
