@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure check sanitized bench demo clean
+.PHONY: all deps configure check sanitized threads bench demo clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -21,8 +21,14 @@ sanitized: configure
 	@cmake -S . -B $(BUILD)/asan -DPIXGRAPH_SANITIZE=ON -DPIXGRAPH_OCTAVE=OFF -DPIXGRAPH_BENCH=OFF >/dev/null
 	cmake --build $(BUILD)/asan -j $(JOBS) --target unit_tests
 
+# And on a clang tree built with ThreadSanitizer.
+threads: configure
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)/tsan -DPIXGRAPH_TSAN=ON -DPIXGRAPH_OCTAVE=OFF \
+	  -DPIXGRAPH_BENCH=OFF >/dev/null
+	cmake --build $(BUILD)/tsan -j $(JOBS) --target unit_tests
+
 check: deps
-	$(MAKE) all sanitized CMAKE_FLAGS="-DPIXGRAPH_REQUIRE_OCTAVE=ON $(CMAKE_FLAGS)"
+	$(MAKE) all sanitized threads CMAKE_FLAGS="-DPIXGRAPH_REQUIRE_OCTAVE=ON $(CMAKE_FLAGS)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps all

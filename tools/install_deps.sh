@@ -5,6 +5,8 @@
 set -euo pipefail
 
 packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev libeigen3-dev)
+# clang: the ThreadSanitizer tree of make check.
+packages+=(clang)
 
 missing=()
 for p in "${packages[@]}"; do
