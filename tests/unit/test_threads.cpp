@@ -38,7 +38,8 @@ const Plugin &serialPlugin(const std::string &name) {
   static std::map<std::string, std::unique_ptr<Plugin>> loaded;
   auto &slot = loaded[name];
   if (!slot) {
-    slot = std::make_unique<Plugin>(std::string(PIXGRAPH_SERIAL_PLUGIN_DIR) + "/" + name + ".so");
+    slot = std::make_unique<Plugin>(std::string(PIXGRAPH_SERIAL_PLUGIN_DIR) + "/" + name +
+                                    PIXGRAPH_PLUGIN_SUFFIX);
   }
   return *slot;
 }
