@@ -9,14 +9,64 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <limits>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "mexhost.h"
 
 namespace pixgraph_bench {
+
+// The plug-in file of name in build/host or, with serial, its single-threaded
+// build in build/host/serial; each file is opened once.
+inline const mexhost::Plugin &benchPlugin(const std::string &name, bool serial = false) {
+  static std::map<std::string, std::unique_ptr<mexhost::Plugin>> loaded;
+  const std::string path =
+      std::string(serial ? PIXGRAPH_SERIAL_PLUGIN_DIR : PIXGRAPH_PLUGIN_DIR) + "/" + name + ".so";
+  auto &slot = loaded[path];
+  if (!slot) slot = std::make_unique<mexhost::Plugin>(path);
+  return *slot;
+}
+
+// The shortest of the times of f, which is run when time() is called; other
+// work on the machine only ever adds time.
+struct BestTime {
+  double seconds = std::numeric_limits<double>::infinity();
+  template <class F>
+  void time(F &&f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    seconds = std::min(
+        seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  double ms() const { return 1e3 * seconds; }
+};
+
+// The best times of one call from a plug-in's threaded build and from its
+// single-threaded build, timed in turn as run() is called in every
+// iteration; report() gives both and serial / threaded as <label>_speedup.
+struct BuildTimes {
+  BestTime threaded, serial;
+
+  void run(benchmark::State &state, const std::string &name, int nlhs,
+           const std::vector<const mxArray *> &inputs) {
+    for (bool single : {true, false}) {
+      mexhost::CallResult r;
+      (single ? serial : threaded).time([&] { r = benchPlugin(name, single).call(nlhs, inputs); });
+      if (!r.ok) state.SkipWithError(r.errorText.c_str());
+    }
+  }
+  void report(benchmark::State &state, const std::string &label) const {
+    state.counters[label + "_serial_ms"] = serial.ms();
+    state.counters[label + "_threads_ms"] = threaded.ms();
+    state.counters[label + "_speedup"] = serial.seconds / threaded.seconds;
+  }
+};
 
 // Resident bytes now, or the high-water mark, from /proc/self/status.
 inline double residentBytes(const char *field) {

@@ -16,6 +16,7 @@
 
 #include "bench/bench_calls.h"
 #include "mexhost.h"
+#include "parallel/parallel.h"
 
 namespace {
 
@@ -80,6 +81,17 @@ void BM_WindowPairMap321x481Radius10(benchmark::State &state) {
   state.counters["copy_ms"] = 1e3 * t.floor / n;
   state.counters["time_per_copy"] = t.call / t.floor;  // bound: 1.5 unsampled
 }
+// The unsampled list from the threaded build against the single-threaded one.
+void BM_WindowPairMapThreads(benchmark::State &state) {
+  auto size = mexhost::dense(1, 2, {321, 481});
+  auto radii = mexhost::scalar(10);
+  pixgraph_bench::BuildTimes times;
+  for (auto _ : state) times.run(state, "window_pair_map", 2, {size.get(), radii.get()});
+  state.counters["threads"] = pixgraph::parallel::environmentThreads();
+  times.report(state, "window_pair_map");  // target >= 2
+}
+BENCHMARK(BM_WindowPairMapThreads)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // Rate 100 is the whole window; 50 and 10 sample it.
 BENCHMARK(BM_WindowPairMap321x481Radius10)
     ->Arg(100)

@@ -19,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_calls.h"
 #include "mexhost.h"
 #include "operators/diag_scale_sparse_kernel.h"
+#include "parallel/parallel.h"
 #include "sparse_kernels/sparse_kernels.h"
 
 #ifdef PIXGRAPH_HAVE_EIGEN
@@ -28,8 +30,6 @@
 #endif
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const mexhost::Plugin &operatorPlugin(const std::string &name) {
   static mexhost::Plugin windows(std::string(PIXGRAPH_PLUGIN_DIR) + "/window_pair_map.so");
@@ -92,16 +92,7 @@ const Affinity &affinity() {
 }
 
 // Best-of timer for several variants measured in turn.
-struct Best {
-  double seconds = std::numeric_limits<double>::infinity();
-  template <class F>
-  void time(F &&f) {
-    const auto t0 = Clock::now();
-    f();
-    seconds = std::min(seconds, std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  double ms() const { return 1e3 * seconds; }
-};
+using Best = pixgraph_bench::BestTime;
 
 // One pass over the values and row indices, four accumulators of each, so
 // the loop waits on memory only.
@@ -307,5 +298,27 @@ void BM_ProjectedSymProduct(benchmark::State &state) {
       projected.seconds / (lower.seconds + products.seconds);  // target <= 1.3
 }
 BENCHMARK(BM_ProjectedSymProduct)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Each operator from its threaded build against its single-threaded build
+// (build/host/serial), in turn, on L, x and d above and the 20 constraints;
+// threads is the count the threaded build takes (OMP_NUM_THREADS or the CPUs).
+void BM_OperatorThreads(benchmark::State &state) {
+  const Affinity &a = affinity();
+  const Constraints c = constraints(a.n, 20);
+  const mxArray *L = a.L.get(), *x = a.x.get(), *d = a.d.get();
+  pixgraph_bench::BuildTimes lower, projected, sums, scale;
+  for (auto _ : state) {
+    lower.run(state, "lower_sym_product", 1, {x, L});
+    projected.run(state, "projected_sym_product", 1, {x, L, c.A.get(), c.R.get()});
+    sums.run(state, "sym_row_sums", 1, {L});
+    scale.run(state, "diag_scale_sparse", 1, {L, d, d});
+  }
+  state.counters["threads"] = pixgraph::parallel::environmentThreads();
+  lower.report(state, "lower_sym_product");          // target >= 2.5
+  projected.report(state, "projected_sym_product");  // target >= 2.5
+  sums.report(state, "sym_row_sums");                // target >= 2
+  scale.report(state, "diag_scale_sparse");          // target >= 2
+}
+BENCHMARK(BM_OperatorThreads)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

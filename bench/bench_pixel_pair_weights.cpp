@@ -17,6 +17,7 @@
 #include "affinity/intervening_contour.h"
 #include "bench/bench_calls.h"
 #include "mexhost.h"
+#include "parallel/parallel.h"
 
 namespace {
 
@@ -187,5 +188,34 @@ void BM_PixelPairWeightsIC321x481Radius10(benchmark::State &state) {
   if (peak >= 0) state.counters["peak_extra_MiB"] = (peak - outputBytes) / 1048576.0;
 }
 BENCHMARK(BM_PixelPairWeightsIC321x481Radius10)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Mode "IC" on the same pattern and images from the threaded build against
+// the single-threaded one.
+void BM_PixelPairWeightsICThreads(benchmark::State &state) {
+  const int nr = 321, nc = 481;
+  auto size = mexhost::dense(1, 2, {nr, nc});
+  auto radius = mexhost::scalar(10);
+  mexhost::CallResult pattern =
+      pixgraph_bench::benchPlugin("window_pair_map").call(2, {size.get(), radius.get()});
+  if (!pattern.ok) {
+    state.SkipWithError(pattern.errorText.c_str());
+    return;
+  }
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<double> u;
+  std::vector<double> emag(static_cast<std::size_t>(nr) * nc), ephase(emag.size());
+  for (double &v : emag) v = u(gen);
+  for (double &v : ephase) v = u(gen) < 0.5 ? -1.0 : 1.0;
+  auto options = mexhost::structure(
+      mexhost::fields("mode", mexhost::string("IC"), "emag", mexhost::dense(nr, nc, emag), "ephase",
+                      mexhost::dense(nr, nc, ephase), "isPhase", mexhost::scalar(1)));
+  pixgraph_bench::BuildTimes times;
+  for (auto _ : state)
+    times.run(state, "pixel_pair_weights", 1, {pattern.out(0), pattern.out(1), options.get()});
+  state.counters["entries"] = static_cast<double>(mxGetNumberOfElements(pattern.out(0)));
+  state.counters["threads"] = pixgraph::parallel::environmentThreads();
+  times.report(state, "IC");  // target >= 8
+}
+BENCHMARK(BM_PixelPairWeightsICThreads)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

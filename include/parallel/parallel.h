@@ -169,14 +169,26 @@ Blocks blocksByEntries(const Index *starts, std::size_t count, const Grain &grai
   return blocksByEntries(starts, count, blockCount(entryWork(starts, count), grain));
 }
 
+#if !defined(PIXGRAPH_SINGLE_THREAD)
+// How runBlocks starts a thread: std::thread, which throws std::system_error
+// when the system has none to give.
+struct StartThread {
+  template <class Work>
+  std::thread operator()(const Work &work) const {
+    return std::thread(work);
+  }
+};
+#endif
+
 // Runs task(b) for every block b of 0 .. blocks-1 on up to threads threads,
 // the calling thread among them, and returns when every thread has joined.
 // Blocks are handed out in ascending order as threads come free, so a task
-// may wait for a lower block (see BlockFlags). A thread that cannot be started
-// leaves its share to the others. An exception in a task stops the handing
-// out; the first one is rethrown on the calling thread after the join.
-template <class Task>
-void runBlocks(int blocks, int threads, Task &&task) {
+// may wait for a lower block (see BlockFlags). A thread that cannot be
+// started (start throws std::system_error or std::bad_alloc) leaves its share
+// to the others. An exception in a task stops the handing out; the first one
+// is rethrown on the calling thread after the join.
+template <class Start, class Task>
+void runBlocksWith(const Start &start, int blocks, int threads, Task &&task) {
   const int team = std::min(std::max(threads, 1), std::min(blocks, kMaxThreads));
 #if !defined(PIXGRAPH_SINGLE_THREAD)
   if (team > 1) {
@@ -200,7 +212,7 @@ void runBlocks(int blocks, int threads, Task &&task) {
     int started = 0;
     for (; started < team - 1; ++started) {
       try {
-        helpers[started] = std::thread(work);
+        helpers[started] = start(work);
       } catch (const std::system_error &) {
         break;
       } catch (const std::bad_alloc &) {
@@ -213,9 +225,19 @@ void runBlocks(int blocks, int threads, Task &&task) {
     return;
   }
 #else
+  (void)start;
   (void)team;
 #endif
   for (int b = 0; b < blocks; ++b) task(b);
+}
+
+template <class Task>
+void runBlocks(int blocks, int threads, Task &&task) {
+#if !defined(PIXGRAPH_SINGLE_THREAD)
+  runBlocksWith(StartThread(), blocks, threads, task);
+#else
+  runBlocksWith(0, blocks, threads, task);
+#endif
 }
 
 // One flag per block, raised when the block's first part is written; a task

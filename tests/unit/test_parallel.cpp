@@ -10,7 +10,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,26 @@ TEST(Parallel, RunBlocksRunsEveryBlockOnce) {
   bool ran = false;
   parallel::runBlocks(0, 4, [&](int) { ran = true; });
   EXPECT_FALSE(ran);
+}
+
+TEST(Parallel, ThreadsThatCannotStartLeaveTheirShareToTheOthers) {
+  // The system gives the first `available` threads, then refuses.
+  struct Refusing {
+    int *available;
+    std::thread operator()(const std::function<void()> &work) const {
+      if ((*available)-- <= 0)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return std::thread(work);
+    }
+  };
+  for (int available : {0, 1, 3}) {
+    std::vector<std::atomic<int>> runs(64);
+    int left = available;
+    parallel::runBlocksWith(Refusing{&left}, 64, 15,
+                            [&](int b) { runs[static_cast<std::size_t>(b)]++; });
+    for (int b = 0; b < 64; ++b)
+      ASSERT_EQ(runs[static_cast<std::size_t>(b)].load(), 1) << available << " threads, block " << b;
+  }
 }
 
 TEST(Parallel, AnExceptionInABlockReachesTheCallerAfterTheJoin) {

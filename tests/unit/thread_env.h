@@ -18,6 +18,20 @@ inline const std::vector<int> &counts() {
   return c;
 }
 
+// Sets or (value null) removes OMP_NUM_THREADS in the C runtime's
+// environment, which the plug-ins read.
+inline void setThreadVariable(const char *value) {
+#if defined(_WIN32)
+  _putenv_s("OMP_NUM_THREADS", value != nullptr ? value : "");
+#else
+  if (value != nullptr) {
+    setenv("OMP_NUM_THREADS", value, 1);
+  } else {
+    unsetenv("OMP_NUM_THREADS");
+  }
+#endif
+}
+
 // OMP_NUM_THREADS set to a value for the life of the object, then restored.
 class Scoped {
  public:
@@ -26,19 +40,9 @@ class Scoped {
     const char *old = std::getenv("OMP_NUM_THREADS");
     had_ = old != nullptr;
     if (had_) old_ = old;
-    if (value != nullptr) {
-      setenv("OMP_NUM_THREADS", value, 1);
-    } else {
-      unsetenv("OMP_NUM_THREADS");
-    }
+    setThreadVariable(value);
   }
-  ~Scoped() {
-    if (had_) {
-      setenv("OMP_NUM_THREADS", old_.c_str(), 1);
-    } else {
-      unsetenv("OMP_NUM_THREADS");
-    }
-  }
+  ~Scoped() { setThreadVariable(had_ ? old_.c_str() : nullptr); }
   Scoped(const Scoped &) = delete;
   Scoped &operator=(const Scoped &) = delete;
 
