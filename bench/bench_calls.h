@@ -55,9 +55,14 @@ struct BuildTimes {
 
   void run(benchmark::State &state, const std::string &name, int nlhs,
            const std::vector<const mxArray *> &inputs) {
+    // The own host's check of sparse outputs is serial and the same for both
+    // builds; left on, it would be timed as part of the plug-in.
+    mexhost::CallOptions options;
+    options.checkOutputs = false;
     for (bool single : {true, false}) {
       mexhost::CallResult r;
-      (single ? serial : threaded).time([&] { r = benchPlugin(name, single).call(nlhs, inputs); });
+      (single ? serial : threaded).time(
+          [&] { r = benchPlugin(name, single).call(nlhs, inputs, options); });
       if (!r.ok) state.SkipWithError(r.errorText.c_str());
     }
   }

@@ -302,23 +302,46 @@ BENCHMARK(BM_ProjectedSymProduct)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 // Each operator from its threaded build against its single-threaded build
 // (build/host/serial), in turn, on L, x and d above and the 20 constraints;
 // threads is the count the threaded build takes (OMP_NUM_THREADS or the CPUs).
-void BM_OperatorThreads(benchmark::State &state) {
+// One benchmark per operator, so that none runs in the memory another has
+// just left (the scaling returns a matrix as large as L).
+enum class Operator { Lower, Projected, RowSums, Scale };
+
+void BM_OperatorThreads(benchmark::State &state, Operator op) {
   const Affinity &a = affinity();
   const Constraints c = constraints(a.n, 20);
   const mxArray *L = a.L.get(), *x = a.x.get(), *d = a.d.get();
-  pixgraph_bench::BuildTimes lower, projected, sums, scale;
+  pixgraph_bench::BuildTimes times;
   for (auto _ : state) {
-    lower.run(state, "lower_sym_product", 1, {x, L});
-    projected.run(state, "projected_sym_product", 1, {x, L, c.A.get(), c.R.get()});
-    sums.run(state, "sym_row_sums", 1, {L});
-    scale.run(state, "diag_scale_sparse", 1, {L, d, d});
+    switch (op) {
+      case Operator::Lower:
+        times.run(state, "lower_sym_product", 1, {x, L});
+        break;
+      case Operator::Projected:
+        times.run(state, "projected_sym_product", 1, {x, L, c.A.get(), c.R.get()});
+        break;
+      case Operator::RowSums:
+        times.run(state, "sym_row_sums", 1, {L});
+        break;
+      case Operator::Scale:
+        times.run(state, "diag_scale_sparse", 1, {L, d, d});
+        break;
+    }
   }
   state.counters["threads"] = pixgraph::parallel::environmentThreads();
-  lower.report(state, "lower_sym_product");          // target >= 2.5
-  projected.report(state, "projected_sym_product");  // target >= 2.5
-  sums.report(state, "sym_row_sums");                // target >= 2
-  scale.report(state, "diag_scale_sparse");          // target >= 2
+  times.report(state, "call");
 }
-BENCHMARK(BM_OperatorThreads)->Unit(benchmark::kMillisecond)->Iterations(10);
+// Targets: at least 2.5 for the products, 2 for the row sums and the scaling.
+BENCHMARK_CAPTURE(BM_OperatorThreads, lower_sym_product, Operator::Lower)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(BM_OperatorThreads, projected_sym_product, Operator::Projected)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(BM_OperatorThreads, sym_row_sums, Operator::RowSums)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(BM_OperatorThreads, diag_scale_sparse, Operator::Scale)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

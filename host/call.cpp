@@ -335,7 +335,7 @@ CallResult Plugin::call(int nlhs, const std::vector<const mxArray *> &inputs,
         result.errorId = "mexhost:badOutput";
         result.errorText = "An output argument is not an array of the host.";
       }
-      if (result.outputs[k])
+      if (result.outputs[k] && options.checkOutputs)
         collectSparseProblems(result.outputs[k].get(), where, result.outputProblems);
     }
   }

@@ -95,6 +95,10 @@ struct CallOptions {
   // Make the k-th (0-based) allocation or array creation of the call return
   // null; -1 disables fault injection.
   long failAt = -1;
+  // Check the structure of every sparse output (rows in range and strictly
+  // ascending) into CallResult::outputProblems. Benchmarks turn it off, to
+  // time the plug-in and not this host's own check.
+  bool checkOutputs = true;
 };
 
 struct CallResult {
