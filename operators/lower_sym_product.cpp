@@ -50,8 +50,11 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
                       static_cast<unsigned long long>(n));
   }
   double *out = mxGetPrChecked(y);
+  const pixgraph::SymmetricSize size =
+      pixgraph::symmetricSize<mwIndex>(static_cast<mwIndex>(n), starts);
+  const int threads = pixgraph::callThreads(size.work, size.count, pixgraph::kSymmetricGrain);
   const pixgraph::SymmetricBlocks plan =
-      pixgraph::planSymmetricBlocks<mwIndex>(static_cast<mwIndex>(n), rows, starts, false);
+      pixgraph::planSymmetricBlocks<mwIndex>(static_cast<mwIndex>(n), rows, starts, false, threads);
   double *work = nullptr;
   if (plan.workLength() > 0) {
     work = static_cast<double *>(mxCallocChecked(plan.workLength(), sizeof(double)));
@@ -62,7 +65,6 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
                         static_cast<unsigned long long>(plan.workLength()));
     }
   }
-  const int threads = pixgraph::callThreads(plan.work, plan.count, pixgraph::kSymmetricGrain);
   pixgraph::CSRsymm_VecMult_CAB_double_tril_blocks<mwIndex>(plan, threads, static_cast<mwIndex>(n),
                                                             values, rows, starts, x, work, out);
   if (work != nullptr) mxFree(work);

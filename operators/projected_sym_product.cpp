@@ -97,8 +97,10 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
     mexErrMsgIdAndTxt("projected_sym_product:outOfMemory",
                       "Not enough memory for the %llu x 1 result.", wide(n));
   }
+  const pixgraph::SymmetricSize size = pixgraph::symmetricSize<mwIndex>(W.rows, W.Jc);
+  const int threads = pixgraph::callThreads(size.work, size.count, pixgraph::kSymmetricGrain);
   const pixgraph::SymmetricBlocks plan =
-      pixgraph::planSymmetricBlocks<mwIndex>(W.rows, W.Ir, W.Jc, false);
+      pixgraph::planSymmetricBlocks<mwIndex>(W.rows, W.Ir, W.Jc, false, threads);
   pixgraph::ProjectionWork work;
   double **buffers[] = {&work.t1, &work.t3, &work.t2, &work.u,     &work.v,
                         &work.t4, &work.t5, &work.t6, &work.blocks};
@@ -116,7 +118,6 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
     }
   }
 
-  const int threads = pixgraph::callThreads(plan.work, plan.count, pixgraph::kSymmetricGrain);
   pixgraph::projectedSymProduct(W, A, R, x, work, plan, threads, mxGetPr(y));
   for (int b = 0; b < bufferCount; ++b) mxFree(*buffers[b]);
   plhs[0] = y;

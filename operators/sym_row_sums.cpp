@@ -35,8 +35,11 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
                         static_cast<unsigned long long>(n));
     }
     double *sums = mxGetPrChecked(d);
-    const pixgraph::SymmetricBlocks plan =
-        pixgraph::planSymmetricBlocks<mwIndex>(static_cast<mwIndex>(n), rows, starts, true);
+    const pixgraph::SymmetricSize size =
+        pixgraph::symmetricSize<mwIndex>(static_cast<mwIndex>(n), starts);
+    const int threads = pixgraph::callThreads(size.work, size.count, pixgraph::kSymmetricGrain);
+    const pixgraph::SymmetricBlocks plan = pixgraph::planSymmetricBlocks<mwIndex>(
+        static_cast<mwIndex>(n), rows, starts, true, threads);
     double *work = nullptr;
     if (plan.workLength() > 0) {
       work = static_cast<double *>(mxCallocChecked(plan.workLength(), sizeof(double)));
@@ -47,7 +50,6 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
                           static_cast<unsigned long long>(plan.workLength()));
       }
     }
-    const int threads = pixgraph::callThreads(plan.work, plan.count, pixgraph::kSymmetricGrain);
     pixgraph::symRowSumsBlocks<mwIndex>(plan, threads, sums, rows, starts, values,
                                         static_cast<mwIndex>(n), work);
     if (work != nullptr) mxFree(work);

@@ -34,23 +34,42 @@ struct SymmetricBlocks {
   std::size_t workLength() const { return count > 1 ? offset[count] : 0; }
 };
 
+// The work of columns 0 .. n-1 (entries plus columns) and the blocks they are
+// first cut into, a power of two; the plan may halve the count. A gateway
+// asks the threads for these before it makes the plan.
+struct SymmetricSize {
+  std::uint64_t work;
+  int count;
+};
+
+template <class Index>
+SymmetricSize symmetricSize(SizeOf<Index> n, const Index *Jc) {
+  const std::uint64_t work = parallel::entryWork(Jc, static_cast<std::size_t>(n));
+  int count = 1;
+  while (2 * count <=
+         std::min(parallel::blockCount(work, kSymmetricGrain), SymmetricBlocks::kMaxBlocks))
+    count *= 2;
+  return {work, count};
+}
+
 // The blocks of columns 0 .. n-1 of the host's arrays (rows ascending in each
 // column, all below n). With belowOnly the entries above the diagonal are
 // never written from (the row sums skip them), so a block writes no row
 // before its first column. The count is a power of two, halved while the
 // parts would hold more than 2n + entries/4 doubles (a pattern far from a
 // band), so the buffer costs at most a fraction of one read of the matrix.
+// The rows each block reaches are found on up to threads threads (a read of
+// the first and last entry of every column); the plan does not depend on
+// threads.
 template <class Index>
 SymmetricBlocks planSymmetricBlocks(SizeOf<Index> n, const Index *Ir, const Index *Jc,
-                                    bool belowOnly) {
+                                    bool belowOnly, int threads = 1) {
   SymmetricBlocks plan{};
   const std::size_t columns = static_cast<std::size_t>(n);
-  plan.work = parallel::entryWork(Jc, columns);
+  const SymmetricSize size = symmetricSize<Index>(n, Jc);
+  plan.work = size.work;
   const std::uint64_t entries = plan.work - columns;
-  int count = 1;
-  while (2 * count <=
-         std::min(parallel::blockCount(plan.work, kSymmetricGrain), SymmetricBlocks::kMaxBlocks))
-    count *= 2;
+  const int count = size.count;
   plan.count = count;
   plan.columns[0] = 0;
   plan.columns[count] = columns;
@@ -60,7 +79,7 @@ SymmetricBlocks planSymmetricBlocks(SizeOf<Index> n, const Index *Ir, const Inde
 
   const parallel::Blocks even = parallel::blocksByEntries(Jc, columns, count);
   for (int b = 0; b <= count; ++b) plan.columns[b] = even.bounds[b];
-  for (int b = 0; b < count; ++b) {
+  parallel::runBlocks(count, threads, [&](int b) {
     std::size_t first = plan.columns[b], end = plan.columns[b + 1];
     for (std::size_t c = plan.columns[b]; c < plan.columns[b + 1]; ++c) {
       if (Jc[c + 1] <= Jc[c]) continue;
@@ -69,7 +88,7 @@ SymmetricBlocks planSymmetricBlocks(SizeOf<Index> n, const Index *Ir, const Inde
     }
     plan.rowFirst[b] = first;
     plan.rowEnd[b] = end;
-  }
+  });
   const auto partLength = [&plan] {
     std::size_t length = 0;
     for (int b = 0; b < plan.count; ++b) length += plan.rowEnd[b] - plan.rowFirst[b];

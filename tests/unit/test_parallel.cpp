@@ -192,6 +192,15 @@ bool sameBits(const std::vector<double> &a, const std::vector<double> &b) {
 // The product and the row sums over the blocks against the one-thread
 // kernels: equal up to rounding (relative to the sum of the magnitudes
 // that meet in a row), and equal bit for bit whatever the thread count.
+bool samePlan(const pixgraph::SymmetricBlocks &a, const pixgraph::SymmetricBlocks &b) {
+  if (a.count != b.count || a.work != b.work) return false;
+  for (int k = 0; k < a.count; ++k)
+    if (a.columns[k] != b.columns[k] || a.rowFirst[k] != b.rowFirst[k] ||
+        a.rowEnd[k] != b.rowEnd[k] || a.offset[k] != b.offset[k])
+      return false;
+  return a.columns[a.count] == b.columns[b.count] && a.offset[a.count] == b.offset[b.count];
+}
+
 template <class Index>
 void checkBlockedKernels(int nr, int nc, int r, bool full) {
   const Symmetric<Index> s = symmetricCase<Index>(nr, nc, r, full);
@@ -218,6 +227,11 @@ void checkBlockedKernels(int nr, int nc, int r, bool full) {
   ASSERT_GT(sumPlan.count, 1) << what;
   std::vector<double> first, firstSums;
   for (int count : threads::counts()) {
+    // The plan made on count threads is the plan made on one.
+    EXPECT_TRUE(samePlan(pixgraph::planSymmetricBlocks<Index>(n, ir, jc, false, count), plan))
+        << what << ", plan on " << count << " threads";
+    EXPECT_TRUE(samePlan(pixgraph::planSymmetricBlocks<Index>(n, ir, jc, true, count), sumPlan))
+        << what << ", plan of the sums on " << count << " threads";
     std::vector<double> work(plan.workLength(), 0.0), y(s.pattern.n, -1.0);
     pixgraph::CSRsymm_VecMult_CAB_double_tril_blocks<Index>(plan, count, n, s.pr.data(), ir, jc,
                                                             s.x.data(), work.data(), y.data());
