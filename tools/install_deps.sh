@@ -5,6 +5,8 @@
 set -euo pipefail
 
 packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev libeigen3-dev)
+# The help examples run as tests (doctest); the benchmark chart is drawn by gnuplot.
+packages+=(octave-doctest gnuplot-nox)
 
 missing=()
 for p in "${packages[@]}"; do
