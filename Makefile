@@ -1,11 +1,12 @@
 # Front door of the build. `make` builds every plug-in for the own host and for
 # Octave; `make check` installs what is missing, builds, and runs all tests;
-# `make bench` runs the benchmarks; `make demo` runs the segmentation example.
+# `make bench` runs the benchmarks; `make demo` runs the segmentation example;
+# `make package` makes the Octave package build/pixgraph-<version>.tar.gz.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure check sanitized bench demo clean
+.PHONY: all deps configure check sanitized bench demo clean package
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -38,6 +39,10 @@ demo: deps all
 
 clean:
 	rm -rf $(BUILD)
+
+# For `pkg install`: it compiles the plug-ins itself, so nothing is built here.
+package:
+	@bash tools/make_package.sh $(BUILD)
 
 # The libFuzzer target on every plug-in of plugins.txt (or FUZZ_PLUGINS), for
 # FUZZ_SECONDS each, in a clang tree with the sanitizers (build/fuzz). New
