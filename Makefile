@@ -26,9 +26,18 @@ check: deps
 	$(MAKE) all sanitized CMAKE_FLAGS="-DPIXGRAPH_REQUIRE_OCTAVE=ON $(CMAKE_FLAGS)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Both suites record their figures (bench/bench_report.h, bench/octave/bench_record.m);
+# bench/report.m turns them into $(BUILD)/bench/report.md and ratios.png, also
+# when a suite stops early. BENCH_FLAGS go to bench_host (--benchmark_filter=...).
+BENCH_FLAGS ?=
 bench: deps all
-	$(BUILD)/bench_host
-	octave-cli --no-gui --norc --quiet bench/octave/run_bench.m $(BUILD)/octave
+	@mkdir -p $(BUILD)/bench && rm -f $(BUILD)/bench/*.tsv
+	@status=0; \
+	PIXGRAPH_BENCH_RECORDS=$(BUILD)/bench/host.tsv $(BUILD)/bench_host $(BENCH_FLAGS) || status=1; \
+	PIXGRAPH_BENCH_RECORDS=$(BUILD)/bench/octave.tsv octave-cli --no-gui --norc --quiet \
+	  bench/octave/run_bench.m $(BUILD)/octave || status=1; \
+	octave-cli --no-gui --norc --quiet bench/report.m $(BUILD)/bench || status=1; \
+	exit $$status
 
 demo: deps all
 	@if [ -f examples/segment_example.m ]; then \

@@ -4,10 +4,12 @@
 // and a column vector, into a new array and in place.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "mexhost.h"
 
 namespace {
@@ -29,19 +31,24 @@ std::vector<double> randomScores(std::size_t count) {
   return out;
 }
 
-void run(benchmark::State &state, const mexhost::Plugin &plugin, int nlhs,
+void run(benchmark::State &state, const std::string &name, const mexhost::Plugin &plugin, int nlhs,
          const std::vector<const mxArray *> &inputs) {
+  double seconds = 0;
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     mexhost::CallResult r = plugin.call(nlhs, inputs);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!r.ok) state.SkipWithError(r.errorText.c_str());
     benchmark::DoNotOptimize(r.outputs);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<long>(kRows) * kCols);
+  pixgraph_bench::reportRow(name + ", 154401 x 20",
+                            seconds / static_cast<double>(state.iterations()));
 }
 
 void BM_RowArgmax(benchmark::State &state) {
   auto X = mexhost::dense(kRows, kCols, randomScores(std::size_t(kRows) * kCols));
-  run(state, discretisePlugin("row_argmax"), 1, {X.get()});
+  run(state, "row_argmax", discretisePlugin("row_argmax"), 1, {X.get()});
 }
 BENCHMARK(BM_RowArgmax)->Unit(benchmark::kMillisecond);
 
@@ -52,7 +59,7 @@ void BM_LabelBlockSums(benchmark::State &state) {
   std::vector<double> labels(kRows);
   for (double &l : labels) l = label(gen);
   auto L = mexhost::int32Column(labels);
-  run(state, discretisePlugin("label_block_sums"), 1, {L.get(), X.get()});
+  run(state, "label_block_sums", discretisePlugin("label_block_sums"), 1, {L.get(), X.get()});
 }
 BENCHMARK(BM_LabelBlockSums)->Unit(benchmark::kMillisecond);
 
@@ -66,8 +73,10 @@ void BM_BroadcastVectorOp(benchmark::State &state) {
   const mwSize n = row ? kCols : kRows;
   auto v = mexhost::dense(row ? 1 : n, row ? n : 1, std::vector<double>(n, nlhs ? 1.5 : 1.0));
   auto op = mexhost::string(".*"), direction = mexhost::string(row ? "row" : "col");
-  state.SetLabel(std::string(row ? "row" : "col") + (nlhs ? ", new array" : ", in place"));
-  run(state, discretisePlugin("broadcast_vector_op"), nlhs,
+  const std::string label =
+      std::string(row ? "row" : "col") + (nlhs ? ", new array" : ", in place");
+  state.SetLabel(label);
+  run(state, "broadcast_vector_op " + label, discretisePlugin("broadcast_vector_op"), nlhs,
       {A.get(), v.get(), op.get(), direction.get()});
 }
 BENCHMARK(BM_BroadcastVectorOp)

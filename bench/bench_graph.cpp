@@ -9,12 +9,14 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench/bench_calls.h"
+#include "bench/bench_report.h"
 #include "mexhost.h"
 
 namespace {
@@ -79,6 +81,11 @@ void BM_WindowPairMap321x481Radius10(benchmark::State &state) {
   }
   state.counters["copy_ms"] = 1e3 * t.floor / n;
   state.counters["time_per_copy"] = t.call / t.floor;  // bound: 1.5 unsampled
+  char name[96];
+  std::snprintf(name, sizeof name, "window_pair_map 321 x 481, radius 10%s",
+                rate < 1 ? (rate < 0.2 ? ", rate 0.1" : ", rate 0.5") : "");
+  pixgraph_bench::reportRow(name, t.call / n, "one copy of its outputs", t.floor / n,
+                            rate < 1 ? 0 : 1 / 1.5);
 }
 // Rate 100 is the whole window; 50 and 10 sample it.
 BENCHMARK(BM_WindowPairMap321x481Radius10)
@@ -92,13 +99,18 @@ void BM_LatticeAdjacency2000x2000(benchmark::State &state) {
   auto n = mexhost::scalar(2000);
   auto connectivity = mexhost::scalar(static_cast<double>(state.range(0)));
   const auto &plugin = graphPlugin("lattice_adjacency");
-  double entries = 0;
+  double entries = 0, seconds = 0;
   for (auto _ : state) {
+    const auto t0 = Clock::now();
     mexhost::CallResult r = plugin.call(1, {n.get(), n.get(), connectivity.get()});
+    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
     if (!r.ok) state.SkipWithError(r.errorText.c_str());
     entries = static_cast<double>(mxGetNzmax(r.out(0)));
   }
   state.counters["entries"] = entries;
+  pixgraph_bench::reportRow(
+      "lattice_adjacency 2000 x 2000, " + std::to_string(state.range(0)) + "-connected",
+      seconds / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_LatticeAdjacency2000x2000)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 

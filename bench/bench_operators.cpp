@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "mexhost.h"
 #include "operators/diag_scale_sparse_kernel.h"
 #include "sparse_kernels/sparse_kernels.h"
@@ -179,6 +180,13 @@ void BM_LowerSymProduct(benchmark::State &state) {
   state.counters["per_eigen"] = plugin.seconds / eigen.seconds;  // target <= 1
   state.counters["max_diff"] = difference;
 #endif
+  const char *name = "lower_sym_product(x, L), L of 321 x 481, radius 10";
+  pixgraph_bench::reportRow(name, plugin.seconds, "one read of L's values and row indices",
+                            read.seconds, 1 / 1.3);
+#ifdef PIXGRAPH_HAVE_EIGEN
+  pixgraph_bench::reportRow(name, plugin.seconds, "Eigen: selfadjointView<Lower>() * x",
+                            eigen.seconds, 1);
+#endif
 }
 BENCHMARK(BM_LowerSymProduct)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -223,6 +231,10 @@ void BM_DiagScaleSparse(benchmark::State &state) {
   state.counters["copy_warm_ms"] = warm.ms();
   state.counters["per_copy_plugin"] = plugin.seconds / copy.seconds;  // target <= 1.3
   state.counters["kernel_per_copy"] = kernel.seconds / fresh.seconds;
+  pixgraph_bench::reportRow("diag_scale_sparse(L, d, d), L of 321 x 481, radius 10", plugin.seconds,
+                            "a plug-in copying L into its output", copy.seconds, 1 / 1.3);
+  pixgraph_bench::reportRow("diag_scale_sparse kernel into a new result", kernel.seconds,
+                            "one copy of L into a new result", fresh.seconds);
 }
 BENCHMARK(BM_DiagScaleSparse)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -305,6 +317,10 @@ void BM_ProjectedSymProduct(benchmark::State &state) {
   state.counters["four_A_products_ms"] = products.ms();
   state.counters["per_lower_and_products"] =
       projected.seconds / (lower.seconds + products.seconds);  // target <= 1.3
+  pixgraph_bench::reportRow(
+      "projected_sym_product(x, L, A, R), 20 constraints, L of 321 x 481, radius 10",
+      projected.seconds, "lower_sym_product and four products with A",
+      lower.seconds + products.seconds, 1 / 1.3);
 }
 BENCHMARK(BM_ProjectedSymProduct)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

@@ -16,6 +16,7 @@
 
 #include "affinity/intervening_contour.h"
 #include "bench/bench_calls.h"
+#include "bench/bench_report.h"
 #include "mexhost.h"
 
 namespace {
@@ -52,13 +53,18 @@ void BM_PixelPairWeightsF(benchmark::State &state) {
   auto options = mexhost::structure(
       mexhost::fields("mode", mexhost::string("F"), "F", mexhost::dense(nr * nc, d, F)));
   mexhost::Plugin plugin(std::string(PIXGRAPH_PLUGIN_DIR) + "/pixel_pair_weights.so");
+  double seconds = 0;
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     mexhost::CallResult r = plugin.call(1, {rows.get(), starts.get(), options.get()});
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!r.ok) state.SkipWithError(r.errorText.c_str());
     benchmark::DoNotOptimize(r.outputs);
   }
   state.counters["entries"] = static_cast<double>(p.rows.size());
   state.SetItemsProcessed(state.iterations() * static_cast<long>(p.rows.size()));
+  pixgraph_bench::reportRow("pixel_pair_weights \"F\", 321 x 481, radius 5, 3 features",
+                            seconds / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_PixelPairWeightsF)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -185,6 +191,12 @@ void BM_PixelPairWeightsIC321x481Radius10(benchmark::State &state) {
   state.counters["call_per_ordered_bare"] = callSeconds / orderedSeconds;
   state.counters["work_allocs"] = allocations - 1;
   if (peak >= 0) state.counters["peak_extra_MiB"] = (peak - outputBytes) / 1048576.0;
+  const char *name = "pixel_pair_weights \"IC\", 321 x 481, radius 10";
+  pixgraph_bench::reportRow(name, callSeconds, "the bare loop into a new array", bareSeconds,
+                            1 / 1.2);
+  pixgraph_bench::reportRow(name, callSeconds, "the bare loop into a written array", warmSeconds);
+  pixgraph_bench::reportRow(name, callSeconds, "the bare loop on the plug-in's walk",
+                            orderedSeconds);
 }
 BENCHMARK(BM_PixelPairWeightsIC321x481Radius10)->Unit(benchmark::kMillisecond)->Iterations(5);
 
