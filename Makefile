@@ -26,7 +26,7 @@ check: deps
 	$(MAKE) all sanitized CMAKE_FLAGS="-DPIXGRAPH_REQUIRE_OCTAVE=ON $(CMAKE_FLAGS)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Both suites record their figures (bench/bench_report.h, bench/octave/bench_record.m);
+# Both suites record their figures (bench/bench_report.h, bench/octave/report_row.m);
 # bench/report.m turns them into $(BUILD)/bench/report.md and ratios.png, also
 # when a suite stops early. BENCH_FLAGS go to bench_host (--benchmark_filter=...).
 BENCH_FLAGS ?=

@@ -1,5 +1,5 @@
 % Writes the benchmark report from the rows the benchmarks recorded
-% (bench/bench_report.h, bench/octave/bench_record.m): report.md, one table
+% (bench/bench_report.h, bench/octave/report_row.m): report.md, one table
 % of every row with our time, the alternative's, their ratio and the target,
 % and ratios.png, a chart of the ratios, both into the records' folder.
 % Usage: octave-cli report.m <folder of the *.tsv records>
@@ -24,7 +24,7 @@ end
 
 % A time in the unit that gives it one to three digits before the point.
 function text = seconds_text (t)
-  units = {'s', 'ms', 'us', 'ns'};
+  units = {'s', 'ms', 'µs', 'ns'};
   u = 1;
   while (u < numel (units) && t < 1)
     t *= 1e3;
@@ -46,6 +46,14 @@ function text = ratio_text (r)
     text = sprintf ('%.1f', r);
   else
     text = sprintf ('%.2f', r);
+  end
+end
+
+function text = tick_text (t)
+  if (t >= 0)
+    text = sprintf ('%d', round (10 ^ t));
+  else
+    text = sprintf ('%.1g', 10 ^ t);
   end
 end
 
@@ -100,11 +108,11 @@ end
 warning ('off', 'Octave:gnuplot-graphics');
 graphics_toolkit ('gnuplot');
 n = numel (compared);
-width = 1800;
-height = 150 + 24 * n;
+width = 2000;
+height = 170 + 24 * n;
 fig = figure ('visible', 'off', 'position', [0 0 width height]);
 % gnuplot's PNG renders a point at about 2.5 pixels here: small sizes.
-axes ('position', [0.5, 50 / height, 0.47, 1 - 140 / height]);
+axes ('position', [0.55, 80 / height, 0.43, 1 - 150 / height]);
 hold on;
 colours = struct ('own_host', [0.20 0.45 0.75], 'Octave', [0.90 0.50 0.10]);
 labels = cell (1, n);
@@ -121,7 +129,12 @@ for k = 1:n
     lo = min (lo, t); hi = max (hi, t);
   end
   lo = min (lo, v); hi = max (hi, v);
-  labels{y} = sprintf ('%s | %s', r.name, r.alternative);
+  % gnuplot takes a double quote for the end of the label.
+  labels{y} = strrep (sprintf ('%s | %s', r.name, r.alternative), '"', '''');
+  % What does not fit is cut at the end; the table holds it whole.
+  if (numel (labels{y}) > 100)
+    labels{y} = [labels{y}(1:97) '...'];
+  end
 end
 plot ([0 0], [0.4, n + 0.6], 'k-');
 lo = floor (lo); hi = ceil (hi);
@@ -129,14 +142,14 @@ ticks = lo:hi;
 ticks = sort ([ticks, log10(3) + ticks(1:end-1)]);
 set (gca, 'ytick', 1:n, 'yticklabel', {}, 'fontsize', 6, 'xlim', [lo hi], ...
      'ylim', [0.4, n + 0.6], 'xtick', ticks, 'xticklabel', ...
-     arrayfun (@(t) sprintf ('%g', round (10 ^ t * 10) / 10), ticks, 'uniformoutput', false));
+     arrayfun (@tick_text, ticks, 'uniformoutput', false));
 % Labels as text without TeX reading, which would take _ for a subscript.
 for y = 1:n
   text (lo - 0.02 * (hi - lo), y, labels{y}, 'horizontalalignment', 'right', ...
         'interpreter', 'none', 'fontsize', 5);
 end
-title (['the alternative''s time over ours, log scale (above 1: ours is faster); ' ...
-        'blue: own host, orange: Octave, black tick: the target'], 'fontsize', 6);
+title ('the alternative''s time / ours (log scale): above 1, ours is faster', 'fontsize', 6);
+xlabel ('blue: own host, orange: Octave, black tick: the target', 'fontsize', 6);
 grid on;
 chart = fullfile (folder, 'ratios.png');
 print (fig, chart, '-dpng', sprintf ('-S%d,%d', width, height));

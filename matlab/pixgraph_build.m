@@ -126,8 +126,9 @@ if verbose
   args = [{'-v'}, args];
 end
 % The mkoctfile program itself, as Octave's mkoctfile function keeps only
-% its standard output and the compiler reports on the error stream.
-command = ['"' fullfile(__octave_config_info__('bindir'), 'mkoctfile') '"'];
+% its standard output and the compiler reports on the error stream. (feval:
+% MATLAB reads the whole file, and a name starting with _ stops it.)
+command = ['"' fullfile(feval('__octave_config_info__', 'bindir'), 'mkoctfile') '"'];
 for k = 1:numel(args)
   command = [command ' "' args{k} '"']; %#ok<AGROW>
 end

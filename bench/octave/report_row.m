@@ -1,5 +1,5 @@
-function bench_record (benchmark, ours, alternative, theirs, target)
-% BENCH_RECORD (BENCHMARK, OURS, ALTERNATIVE, THEIRS, TARGET) adds one row to
+function report_row (benchmark, ours, alternative, theirs, target)
+% REPORT_ROW (BENCHMARK, OURS, ALTERNATIVE, THEIRS, TARGET) adds one row to
 % the benchmark report that `make bench` writes (bench/report.m): our time
 % OURS beside the time THEIRS of ALTERNATIVE (a built-in way, a floor), in
 % seconds; the report shows the ratio THEIRS / OURS, above 1 when ours is
