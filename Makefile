@@ -1,10 +1,13 @@
 # Front door of the build. `make` builds every plug-in for the own host and for
-# Octave; `make check` installs what is missing, builds, and runs all tests;
-# `make bench` runs the benchmarks; `make demo` runs the segmentation example;
-# `make package` makes the Octave package build/pixgraph-<version>.tar.gz.
+# Octave; `make check` installs what is missing, builds, and runs all tests on
+# every platform; `make bench` runs the benchmarks; `make demo` runs the
+# segmentation example; `make package` makes the Octave package
+# build/pixgraph-<version>.tar.gz.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# The platforms `make check` covers beside 64-bit Linux (cmake/<platform>.cmake).
+PLATFORMS ?= linux32 win32 win64
 
 .PHONY: all deps configure check sanitized bench demo clean package
 
@@ -22,9 +25,22 @@ sanitized: configure
 	@cmake -S . -B $(BUILD)/asan -DPIXGRAPH_SANITIZE=ON -DPIXGRAPH_OCTAVE=OFF -DPIXGRAPH_BENCH=OFF >/dev/null
 	cmake --build $(BUILD)/asan -j $(JOBS) --target unit_tests
 
-check: deps
+# Every platform: 64-bit Linux (unit, sanitizer and Octave tests), then the
+# unit tests of each of PLATFORMS.
+check: check-linux64 $(addprefix check-,$(PLATFORMS))
+
+check-linux64: deps
 	$(MAKE) all sanitized CMAKE_FLAGS="-DPIXGRAPH_REQUIRE_OCTAVE=ON $(CMAKE_FLAGS)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The own host, every plug-in and the unit tests for 32-bit x86 Linux (-m32)
+# and, cross-built with MinGW-w64 and run under Wine, 32-bit and 64-bit
+# Windows: build/<platform> with the toolchain file cmake/<platform>.cmake.
+.PHONY: check-linux64 $(addprefix check-,$(PLATFORMS))
+$(addprefix check-,$(PLATFORMS)): check-%: deps
+	@cmake -S . -B $(BUILD)/$* -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/$*.cmake >/dev/null
+	cmake --build $(BUILD)/$* -j $(JOBS)
+	cd $(BUILD)/$* && ctest --output-on-failure
 
 # Both suites record their figures (bench/bench_report.h, bench/octave/report_row.m);
 # bench/report.m turns them into $(BUILD)/bench/report.md and ratios.png, also

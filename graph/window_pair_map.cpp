@@ -205,8 +205,9 @@ void listWholeWindows(const PairWindow &shape, mxArray *&rowIndices, mxArray *&c
 void listSampledWindows(const PairWindow &shape, double rate, mxArray *&rowIndices,
                         mxArray *&columnStarts) {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
-  // 2147483647 is the largest draw of rand() on the target platforms.
-  const auto threshold = static_cast<std::int32_t>(std::ceil(rate * 2147483647.0));
+  // The draws of rand() run from 0 to RAND_MAX: 2147483647 with glibc, but
+  // 32767 with the Windows runtimes, where a fixed 2147483647 keeps every pair.
+  const auto threshold = static_cast<std::int32_t>(std::ceil(rate * static_cast<double>(RAND_MAX)));
   const std::int32_t capacity = pixgraph::windowListCapacity(shape, rate);
   const std::int64_t pixels = static_cast<std::int64_t>(shape.nr) * shape.nc;
 

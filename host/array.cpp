@@ -65,13 +65,14 @@ bool countElements(const std::vector<mwSize> &dims, std::size_t &count) {
     count = 0;
     return true;
   }
-  std::size_t total = 1;
+  // total <= 2^31 and d < 2^31 here, so the 64-bit product cannot wrap; a
+  // 32-bit size_t could.
+  std::uint64_t total = 1;
   for (mwSize d : dims) {
-    // total <= 2^31 and d < 2^31 here, so the product cannot wrap.
-    total *= static_cast<std::size_t>(d);
+    total *= static_cast<std::uint64_t>(d);
     if (total > kMaxElements) return false;
   }
-  count = total;
+  count = static_cast<std::size_t>(total);
   return true;
 }
 

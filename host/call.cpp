@@ -2,11 +2,16 @@
 // in a call context, errors and printing, mxCalloc blocks, fault injection,
 // the host function "sum" for mexCallMATLAB, and the reclaiming of whatever
 // a call leaves behind.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,10 +34,12 @@ struct Unwind {};
 
 // Larger requests fail here instead of reaching the system: no machine we run
 // on has that much, and under the sanitizers a failed malloc aborts rather
-// than returning null.
-constexpr std::size_t kMaxBlockBytes = std::size_t(1) << 39;
+// than returning null. A 32-bit process stops at half its address space.
+constexpr std::size_t kMaxBlockBytes = sizeof(std::size_t) > 4
+                                           ? static_cast<std::size_t>(std::uint64_t(1) << 39)
+                                           : SIZE_MAX / 2;
 
-__attribute__((format(printf, 1, 0))) std::string vformat(const char *format, va_list args) {
+PIXGRAPH_MEX_PRINTF(1, 0) std::string vformat(const char *format, va_list args) {
   if (!format) return {};
   char small[256];
   va_list copy;
@@ -184,6 +191,48 @@ using namespace detail;
 long liveArrays() { return static_cast<long>(liveArraySet().size()); }
 long liveBlocks() { return static_cast<long>(liveBlockSet().size()); }
 
+#ifdef _WIN32
+
+namespace {
+
+std::string lastWindowsError(const std::string &what) {
+  char *text = nullptr;
+  const DWORD n = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, GetLastError(), 0, reinterpret_cast<char *>(&text), 0, nullptr);
+  std::string out = what;
+  if (n && text) out += ": " + std::string(text, n);
+  if (text) LocalFree(text);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+// As MATLAB on Windows loads a MEX file: by full path, its own folder first
+// for the DLLs it imports.
+Plugin::Plugin(const std::string &path) : path_(path) {
+  std::string native = path;
+  std::replace(native.begin(), native.end(), '/', '\\');
+  HMODULE module = LoadLibraryExA(native.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!module) throw std::runtime_error(lastWindowsError("cannot load " + path));
+  FARPROC symbol = GetProcAddress(module, "mexFunction");
+  if (!symbol) {
+    const std::string text = lastWindowsError(path + ": no mexFunction");
+    FreeLibrary(module);
+    throw std::runtime_error(text);
+  }
+  handle_ = reinterpret_cast<void *>(module);
+  gateway_ = reinterpret_cast<void (*)(int, mxArray **, int, const mxArray **)>(
+      reinterpret_cast<void (*)()>(symbol));
+}
+
+Plugin::~Plugin() {
+  if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+#else
+
 Plugin::Plugin(const std::string &path) : path_(path) {
   dlerror();
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -205,6 +254,8 @@ Plugin::Plugin(const std::string &path) : path_(path) {
 Plugin::~Plugin() {
   if (handle_) dlclose(handle_);
 }
+
+#endif
 
 CallResult Plugin::call(int nlhs, const std::vector<const mxArray *> &inputs,
                         const CallOptions &options) const {

@@ -8,6 +8,10 @@ packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev libe
 # The help examples run as tests (doctest); the benchmark chart is drawn by gnuplot.
 packages+=(octave-doctest gnuplot-nox)
 
+# The other platforms of `make check`: 32-bit Linux (-m32), and Windows cross-
+# built with MinGW-w64 and run under Wine; 32-bit Wine is an i386 package.
+packages+=(g++-multilib g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -17,6 +21,9 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 command="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y ${missing[*]}"
+if [[ " ${missing[*]} " == *:i386\ * ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  command="dpkg --add-architecture i386 && $command"
+fi
 echo "Installing missing packages: ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
   bash -c "$command"

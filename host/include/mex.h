@@ -12,8 +12,12 @@
 #define PIXGRAPH_OWN_HOST 1
 
 /* Lets the compiler check format strings against their arguments, so a
- * mismatch (say, a size printed with the wrong width) fails the build here. */
-#if defined(__GNUC__)
+ * mismatch (say, a size printed with the wrong width) fails the build here.
+ * MinGW's "printf" means the old Microsoft formats; the host formats with
+ * MinGW's C99 printf, which is what gnu_printf checks. */
+#if defined(__MINGW32__)
+#define PIXGRAPH_MEX_PRINTF(fmt, first) __attribute__((format(gnu_printf, fmt, first)))
+#elif defined(__GNUC__)
 #define PIXGRAPH_MEX_PRINTF(fmt, first) __attribute__((format(printf, fmt, first)))
 #else
 #define PIXGRAPH_MEX_PRINTF(fmt, first)
@@ -56,8 +60,11 @@ typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 
 /* The gateway every plug-in exports. Plug-ins are compiled with hidden
  * visibility, which a linker version script cannot undo, so the declaration
- * itself keeps the gateway visible. */
-#if defined(__GNUC__)
+ * itself keeps the gateway visible. A Windows DLL exports what is marked
+ * dllexport, and then nothing else. */
+#if defined(_WIN32)
+#define PIXGRAPH_MEX_EXPORT __declspec(dllexport)
+#elif defined(__GNUC__)
 #define PIXGRAPH_MEX_EXPORT __attribute__((visibility("default")))
 #else
 #define PIXGRAPH_MEX_EXPORT

@@ -116,8 +116,8 @@ struct CallResult {
 
 class Plugin {
  public:
-  // Loads the shared library at path (dlopen) and finds its mexFunction;
-  // throws std::runtime_error when either fails.
+  // Loads the shared library at path (dlopen; LoadLibraryEx on Windows) and
+  // finds its mexFunction; throws std::runtime_error when either fails.
   explicit Plugin(const std::string &path);
   ~Plugin();
   Plugin(const Plugin &) = delete;

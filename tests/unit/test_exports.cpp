@@ -1,16 +1,27 @@
 // Every plug-in of plugins.txt, as built for the own host, exports exactly
-// the two entry points a host looks up, under the symbol version MEX,
-// mexVersion gives the version text the Linux hosts expect, and every host
-// function it calls is bound at the host's symbol version v7.0.
-#include <dlfcn.h>
+// the entry points a host looks up. On Linux: mexFunction and mexVersion under
+// the symbol version MEX, mexVersion giving the version text the Linux hosts
+// expect, and every host function bound at the host's symbol version v7.0.
+// On Windows: mexFunction alone, and no DLL imported beyond the host and the
+// system, so a plug-in needs nothing beside the host.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "plugins.h"
 
 namespace {
 
@@ -24,6 +35,106 @@ std::vector<std::string> pluginNames() {
     if (std::regex_match(line, m, entry)) names.push_back(m[1]);
   return names;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+
+namespace {
+
+struct PeTables {
+  std::set<std::string> exports;        // by name
+  unsigned long exportedFunctions = 0;  // by name or by ordinal alone
+  std::vector<std::string> imports;     // DLL names, lower case
+};
+
+// The export and import tables of a module the loader has mapped, read
+// through the headers the loader itself reads.
+PeTables peTables(HMODULE module) {
+  PeTables out;
+  const auto *base = reinterpret_cast<const unsigned char *>(module);
+  const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+  const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY &ex = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  if (ex.Size != 0) {
+    const auto *dir = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + ex.VirtualAddress);
+    const auto *names = reinterpret_cast<const DWORD *>(base + dir->AddressOfNames);
+    for (DWORD k = 0; k < dir->NumberOfNames; ++k)
+      out.exports.insert(reinterpret_cast<const char *>(base + names[k]));
+    out.exportedFunctions = dir->NumberOfFunctions;
+  }
+  const IMAGE_DATA_DIRECTORY &im = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (im.Size != 0) {
+    for (const auto *d =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + im.VirtualAddress);
+         d->Name != 0; ++d) {
+      std::string name = reinterpret_cast<const char *>(base + d->Name);
+      std::transform(name.begin(), name.end(), name.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      out.imports.push_back(name);
+    }
+  }
+  return out;
+}
+
+bool inSystemDirectory(const std::string &dll) {
+  char dir[MAX_PATH];
+  const UINT n = GetSystemDirectoryA(dir, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return false;
+  return GetFileAttributesA((std::string(dir) + "\\" + dll).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// What the host's folder provides: the host itself and, for 32-bit MinGW,
+// whose DWARF unwinder cannot be copied into each module, the shared libgcc
+// and the threads DLL it needs.
+bool besideTheHost(const std::string &dll) {
+  if (dll == "libmexhost.dll") return true;
+  return sizeof(void *) == 4 && (dll == "libgcc_s_dw2-1.dll" || dll == "libwinpthread-1.dll");
+}
+
+void expectSelfContained(const std::string &what, const PeTables &tables) {
+  for (const std::string &dll : tables.imports) {
+    EXPECT_TRUE(besideTheHost(dll) || inSystemDirectory(dll))
+        << what << " imports " << dll << ", which is neither the host nor part of Windows";
+  }
+}
+
+}  // namespace
+
+TEST(Exports, OnlyTheGateway) {
+  EXPECT_STREQ(PIXGRAPH_PLUGIN_SUFFIX, sizeof(void *) == 8 ? ".mexw64" : ".mexw32");
+  const std::vector<std::string> names = pluginNames();
+  ASSERT_FALSE(names.empty());
+  for (const std::string &name : names) {
+    SCOPED_TRACE(name);
+    std::string file = pluginPath(name);
+    std::replace(file.begin(), file.end(), '/', '\\');
+    HMODULE module = LoadLibraryA(file.c_str());
+    ASSERT_NE(module, nullptr) << file;
+    const PeTables tables = peTables(module);
+    EXPECT_EQ(tables.exports, (std::set<std::string>{"mexFunction"}));
+    EXPECT_EQ(tables.exportedFunctions, 1u);
+    EXPECT_NE(GetProcAddress(module, "mexFunction"), nullptr);
+    EXPECT_NE(std::find(tables.imports.begin(), tables.imports.end(), "libmexhost.dll"),
+              tables.imports.end());
+    expectSelfContained(name, tables);
+    FreeLibrary(module);
+  }
+}
+
+TEST(Exports, TheHostNeedsOnlyWindows) {
+  HMODULE host = GetModuleHandleA("libmexhost.dll");
+  ASSERT_NE(host, nullptr);
+  const PeTables tables = peTables(host);
+  EXPECT_TRUE(tables.exports.count("mxGetPr"));
+  EXPECT_TRUE(tables.exports.count("mexErrMsgIdAndTxt"));
+  expectSelfContained("libmexhost.dll", tables);
+  expectSelfContained("unit_tests.exe", peTables(GetModuleHandleA(nullptr)));
+}
+
+#else
+
+namespace {
 
 // The defined (or, with undefined = true, the referenced) dynamic symbols,
 // as nm prints them ("name@@VERSION", "name@VERSION").
@@ -53,7 +164,7 @@ TEST(Exports, OnlyTheGatewayAndTheVersion) {
   ASSERT_FALSE(names.empty());
   for (const std::string &name : names) {
     SCOPED_TRACE(name);
-    const std::string file = std::string(PIXGRAPH_PLUGIN_DIR) + "/" + name + ".so";
+    const std::string file = pluginPath(name);
     EXPECT_EQ(dynamicSymbols(file), (std::set<std::string>{"mexFunction@@MEX", "mexVersion@@MEX"}));
     int hostCalls = 0;
     for (const std::string &symbol : dynamicSymbols(file, true)) {
@@ -71,3 +182,5 @@ TEST(Exports, OnlyTheGatewayAndTheVersion) {
     dlclose(handle);
   }
 }
+
+#endif

@@ -91,7 +91,7 @@ int capacityOf(int nr, int nc, int ri, int ci, double rate) {
 // plug-in did.
 PairList cursorWalk(int nr, int nc, int ri, int ci, double rate) {
   const int w = capacityOf(nr, nc, ri, ci, rate);
-  const int T = static_cast<int>(std::ceil(rate * 2147483647.0));
+  const int T = static_cast<int>(std::ceil(rate * RAND_MAX));
   PairList list;
   list.starts.push_back(0);
   for (int i = 0; i < nc; ++i) {
