@@ -93,7 +93,9 @@ end
 %   depends   further files every plug-in is rebuilt after (repository paths)
 % ---------------------------------------------------------------------------
 function flags = host_flags(isOctave)
-flags = struct('cxxflags', '-std=c++17', 'ldflags', '', 'args', {{}}, ...
+% -R2017b: the separate-complex API (mxGetPr/mxGetPi) the plug-ins are
+% written for, in both hosts; in MATLAB it implies -largeArrayDims.
+flags = struct('cxxflags', '-std=c++17', 'ldflags', '', 'args', {{'-R2017b'}}, ...
                'sources', {{}}, 'depends', {{}});
 if isOctave
   % Octave has no mexVersion of its own; MATLAB's mex adds it.
@@ -103,14 +105,9 @@ if isOctave
     flags.ldflags = '-Wl,--version-script=host/plugin.map';
     flags.depends = {'host/plugin.map'};
   end
-else
-  % The separate-complex API (mxGetPr/mxGetPi) the plug-ins are written
-  % for; it implies -largeArrayDims.
-  flags.args = {'-R2017b'};
-  if isunix && ~ismac
-    % MATLAB on Linux loads its own, older libstdc++ first.
-    flags.ldflags = '-static-libstdc++';
-  end
+elseif isunix && ~ismac
+  % MATLAB on Linux loads its own, older libstdc++ first.
+  flags.ldflags = '-static-libstdc++';
 end
 end
 
