@@ -42,13 +42,12 @@ void run(benchmark::State &state, const std::string &name, const mexhost::Plugin
     benchmark::DoNotOptimize(r.outputs);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<long>(kRows) * kCols);
-  pixgraph_bench::reportRow(name + ", 154401 x 20",
-                            seconds / static_cast<double>(state.iterations()));
+  pixgraph_bench::reportRow(name, seconds / static_cast<double>(state.iterations()));
 }
 
 void BM_RowArgmax(benchmark::State &state) {
   auto X = mexhost::dense(kRows, kCols, randomScores(std::size_t(kRows) * kCols));
-  run(state, "row_argmax", discretisePlugin("row_argmax"), 1, {X.get()});
+  run(state, "row_argmax 154401 x 20", discretisePlugin("row_argmax"), 1, {X.get()});
 }
 BENCHMARK(BM_RowArgmax)->Unit(benchmark::kMillisecond);
 
@@ -59,7 +58,8 @@ void BM_LabelBlockSums(benchmark::State &state) {
   std::vector<double> labels(kRows);
   for (double &l : labels) l = label(gen);
   auto L = mexhost::int32Column(labels);
-  run(state, "label_block_sums", discretisePlugin("label_block_sums"), 1, {L.get(), X.get()});
+  run(state, "label_block_sums 154401 x 20", discretisePlugin("label_block_sums"), 1,
+      {L.get(), X.get()});
 }
 BENCHMARK(BM_LabelBlockSums)->Unit(benchmark::kMillisecond);
 
@@ -73,11 +73,11 @@ void BM_BroadcastVectorOp(benchmark::State &state) {
   const mwSize n = row ? kCols : kRows;
   auto v = mexhost::dense(row ? 1 : n, row ? n : 1, std::vector<double>(n, nlhs ? 1.5 : 1.0));
   auto op = mexhost::string(".*"), direction = mexhost::string(row ? "row" : "col");
-  const std::string label =
-      std::string(row ? "row" : "col") + (nlhs ? ", new array" : ", in place");
-  state.SetLabel(label);
-  run(state, "broadcast_vector_op " + label, discretisePlugin("broadcast_vector_op"), nlhs,
-      {A.get(), v.get(), op.get(), direction.get()});
+  state.SetLabel(std::string(row ? "row" : "col") + (nlhs ? ", new array" : ", in place"));
+  run(state,
+      std::string("broadcast_vector_op '") + (row ? "row" : "col") + "' 154401 x 20, " +
+          (nlhs ? "with an output" : "in place"),
+      discretisePlugin("broadcast_vector_op"), nlhs, {A.get(), v.get(), op.get(), direction.get()});
 }
 BENCHMARK(BM_BroadcastVectorOp)
     ->Args({0, 1})

@@ -317,8 +317,8 @@ void BM_ProjectedSymProduct(benchmark::State &state) {
   state.counters["four_A_products_ms"] = products.ms();
   state.counters["per_lower_and_products"] =
       projected.seconds / (lower.seconds + products.seconds);  // target <= 1.3
-  pixgraph_bench::reportRow("projected_sym_product(x, L, A, R), L as above, 20 constraints",
-                            projected.seconds, "lower_sym_product and four products with A",
+  pixgraph_bench::reportRow("projected_sym_product, L of 321 x 481, radius 10, k = 20",
+                            projected.seconds, "lower_sym_product + four products with A",
                             lower.seconds + products.seconds, 1 / 1.3);
 }
 BENCHMARK(BM_ProjectedSymProduct)->Unit(benchmark::kMillisecond)->MinTime(3.0);

@@ -22,6 +22,24 @@ for f = 1:numel (files)
   end
 end
 
+% The rows of each plug-in together, in the order of plugins.txt (the steps
+% of a segmentation), each host's in the order they ran; rows that name no
+% plug-in last.
+plugins = regexp (fileread (fullfile (root, 'plugins.txt')), '(?m)^([a-z_0-9]+):', 'tokens');
+plugins = [plugins{:}];
+step = zeros (1, numel (rows));
+for k = 1:numel (rows)
+  first = regexp (rows(k).name, '^[a-z_0-9]+', 'match', 'once');
+  where = find (strcmp (plugins, first), 1);
+  if (isempty (where))
+    where = numel (plugins) + 1;
+  end
+  step(k) = where;
+end
+% sort keeps the order of equal keys.
+[~, order] = sort (step);
+rows = rows(order);
+
 % A time in the unit that gives it one to three digits before the point.
 function text = seconds_text (t)
   units = {'s', 'ms', 'µs', 'ns'};

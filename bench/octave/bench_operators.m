@@ -57,8 +57,8 @@ function bench_operators ()
   ta = best_of (10, @() four_products (A, x, c), 1);
   printf ('projected_sym_product, k = %d (%d entries in A): %.1f ms; lower_sym_product %.1f ms + four products with A %.1f ms: ratio %.2f (target <= 1.3)\n', ...
           k, nnz (A), 1e3 * t, 1e3 * t_lower, 1e3 * ta, t / (t_lower + ta));
-  report_row (sprintf ('projected_sym_product(x, L, A, R), L as above, %d constraints', k), t, ...
-                'lower_sym_product and four products with A', t_lower + ta, 1 / 1.3);
+  report_row (sprintf ('projected_sym_product%s, k = %d', of_L, k), t, ...
+                'lower_sym_product + four products with A', t_lower + ta, 1 / 1.3);
   clear W L A R;
 
   X = rand (154401, 20);
