@@ -55,12 +55,12 @@ bench: deps all
 	octave-cli --no-gui --norc --quiet bench/report.m $(BUILD)/bench || status=1; \
 	exit $$status
 
-demo: deps all
-	@if [ -f examples/segment_example.m ]; then \
-	  octave-cli --no-gui --norc --quiet examples/segment_example.m $(BUILD)/octave; \
-	else \
-	  echo "The segmentation example is not built yet: it needs the eigen-solver operators."; exit 1; \
-	fi
+# The segmentation example on the bundled sample: build/examples/coins_segments.png.
+demo:
+	@bash tools/install_deps.sh demo
+	@$(MAKE) --no-print-directory configure
+	cmake --build $(BUILD) -j $(JOBS) --target octave_plugins
+	octave-cli --no-gui --norc --quiet examples/segment_demo.m $(BUILD)/octave $(BUILD)/examples
 
 clean:
 	rm -rf $(BUILD)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when they are
 # missing: through apt-get as root, through sudo otherwise, and when neither
-# can be used it prints the one command to run.
+# can be used it prints the one command to run. With the argument "demo" it
+# installs only what the segmentation example needs (no other platforms).
 set -euo pipefail
 
 packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev libeigen3-dev)
@@ -10,7 +11,9 @@ packages+=(octave-doctest gnuplot-nox)
 
 # The other platforms of `make check`: 32-bit Linux (-m32), and Windows cross-
 # built with MinGW-w64 and run under Wine; 32-bit Wine is an i386 package.
-packages+=(g++-multilib g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386)
+if [ "${1:-}" != demo ]; then
+  packages+=(g++-multilib g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

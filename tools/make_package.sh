@@ -20,7 +20,11 @@ for name in $names; do
   cp "matlab/$name.m" "$stage/inst/"
 done
 shopt -s nullglob
-for f in examples/*.m examples/*.png; do cp "$f" "$stage/inst/"; done
+# The example's functions, not the scripts that drive it (make demo's).
+for f in examples/*.m; do
+  if grep -q '^function' <(grep -v '^\s*\(%.*\)\?$' "$f" | head -n 1); then cp "$f" "$stage/inst/"; fi
+done
+for f in examples/*.png; do cp "$f" "$stage/inst/"; done
 [ -d examples/private ] && cp -r examples/private "$stage/inst/"
 
 # Every folder that holds a plug-in source, whole (its headers too), and the

@@ -1,0 +1,45 @@
+function grey = read_grey(image, who)
+% The grey levels of IMAGE (an array of any numeric or logical class, grey or
+% colour, or the name of an image file) scaled to 0..1, so that edge scales
+% mean the same whatever the class and range. Errors carry <who>:<reason>.
+if ischar(image)
+  if exist(image, 'file') ~= 2
+    error([who ':file'], 'The image file ''%s'' does not exist.', image);
+  end
+  try
+    [pixels, map] = imread(image);
+  catch err
+    error([who ':file'], 'The file ''%s'' could not be read as an image: %s', image, ...
+          err.message);
+  end
+  if ~isempty(map)
+    pixels = reshape(map(double(pixels) + 1, :), [size(pixels) 3]);
+  end
+  image = pixels;
+end
+if ~(isnumeric(image) || islogical(image)) || ~isreal(image)
+  error([who ':image'], 'The image must be a real numeric array or a file name.');
+end
+if isempty(image)
+  error([who ':image'], 'The image is empty.');
+end
+if ndims(image) > 3 || ~any(size(image, 3) == [1 3])
+  error([who ':image'], ...
+        'The image must be rows x columns (grey) or rows x columns x 3 (colour); it is %s.', ...
+        mat2str(size(image)));
+end
+image = double(image);
+if any(~isfinite(image(:)))
+  error([who ':image'], 'The image holds NaN or infinite values.');
+end
+if size(image, 3) == 3
+  image = 0.2989 * image(:, :, 1) + 0.5870 * image(:, :, 2) + 0.1140 * image(:, :, 3);
+end
+low = min(image(:));
+span = max(image(:)) - low;
+if span > 0
+  grey = (image - low) / span;
+else
+  grey = zeros(size(image));
+end
+end
