@@ -3,7 +3,7 @@
 % callable after pixgraph_setup, with its help text; nothing rebuilt when
 % nothing changed; exactly the plug-ins of a changed source rebuilt, and the
 % new build running without a restart; a compile error reported with the
-% plug-in's name and the compiler's text.
+% plug-in's name and the compiler's text; the example on the path.
 % Usage: octave-cli test_build_script.m <repository root>
 args = argv ();
 source_root = args{1};
@@ -56,6 +56,10 @@ for k = 1:numel (names)
   text = get_help_text (n);
   assert (strncmp (strtrim (text), upper (n), numel (n)), ['no help text for ' n]);
   assert (! isempty (strfind (text, 'See also')), ['no See also in the help of ' n]);
+end
+% The segmentation example is on the path too.
+if (exist (fullfile (tree, 'examples', 'segment_image.m'), 'file'))
+  assert (strcmp (which ('segment_image'), fullfile (tree, 'examples', 'segment_image.m')));
 end
 % The examples of every help text run against this build.
 assert (doctest ({names.name}), 'a help example failed against the script''s build');
