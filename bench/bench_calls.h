@@ -10,6 +10,8 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -52,6 +54,43 @@ inline double outputBytes(const mexhost::CallResult &r) {
   for (const auto &a : r.outputs)
     if (a) bytes += static_cast<double>(mxGetNumberOfElements(a.get()) * mxGetElementSize(a.get()));
   return bytes;
+}
+
+// One copy of every output into fresh memory, as a caller duplicating them
+// would: the values, and of a sparse output its row indices and column
+// starts too. The caller frees the copies, outside the timing.
+inline std::vector<void *> copyOutputs(const mexhost::CallResult &r) {
+  std::vector<void *> copies;
+  const auto copy = [&copies](const void *data, std::size_t bytes) {
+    void *c = std::malloc(bytes);
+    if (c == nullptr) std::abort();
+    std::memcpy(c, data, bytes);
+    benchmark::DoNotOptimize(c);
+    copies.push_back(c);
+  };
+  for (const auto &a : r.outputs) {
+    if (!a) continue;
+    if (mxIsSparse(a.get())) {
+      const std::size_t entries = mxGetJc(a.get())[mxGetN(a.get())];
+      copy(mxGetData(a.get()), entries * mxGetElementSize(a.get()));
+      copy(mxGetIr(a.get()), entries * sizeof(mwIndex));
+      copy(mxGetJc(a.get()), (mxGetN(a.get()) + 1) * sizeof(mwIndex));
+    } else {
+      copy(mxGetData(a.get()), mxGetNumberOfElements(a.get()) * mxGetElementSize(a.get()));
+    }
+  }
+  benchmark::ClobberMemory();
+  return copies;
+}
+
+// The seconds of one copy of r's outputs (copyOutputs), the copies freed
+// untimed: the floor of timeCalls for a plug-in that only returns arrays.
+inline double copySeconds(const mexhost::CallResult &r) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const std::vector<void *> copies = copyOutputs(r);
+  const auto t1 = std::chrono::steady_clock::now();
+  for (void *c : copies) std::free(c);
+  return std::chrono::duration<double>(t1 - t0).count();
 }
 
 struct CallTimes {

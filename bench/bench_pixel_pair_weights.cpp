@@ -1,8 +1,9 @@
 // pixel_pair_weights through the own host: mode "F" on the window pattern of
 // a 321 x 481 image with radius 5 and 3 features (about 9 million entries),
-// and mode "IC" on the radius 10 pattern of window_pair_map (about 33 million
-// entries), timed against a bare loop that walks every entry into a
-// preallocated array, with the call's work memory beside its output.
+// timed against one copy of its output, and mode "IC" on the radius 10
+// pattern of window_pair_map (about 33 million entries), timed against a bare
+// loop that walks every entry into a preallocated array, with the call's work
+// memory beside its output.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -53,18 +54,15 @@ void BM_PixelPairWeightsF(benchmark::State &state) {
   auto options = mexhost::structure(
       mexhost::fields("mode", mexhost::string("F"), "F", mexhost::dense(nr * nc, d, F)));
   mexhost::Plugin plugin(std::string(PIXGRAPH_PLUGIN_DIR) + "/pixel_pair_weights.so");
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    mexhost::CallResult r = plugin.call(1, {rows.get(), starts.get(), options.get()});
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (!r.ok) state.SkipWithError(r.errorText.c_str());
-    benchmark::DoNotOptimize(r.outputs);
-  }
+  // Beside one copy of the sparse output, the floor of returning it.
+  const pixgraph_bench::CallTimes t = pixgraph_bench::timeCalls(
+      state, plugin, 1, {rows.get(), starts.get(), options.get()}, pixgraph_bench::copySeconds);
+  const double runs = static_cast<double>(state.iterations());
   state.counters["entries"] = static_cast<double>(p.rows.size());
+  state.counters["copy_ms"] = 1e3 * t.floor / runs;
   state.SetItemsProcessed(state.iterations() * static_cast<long>(p.rows.size()));
   pixgraph_bench::reportRow("pixel_pair_weights \"F\", 321 x 481, radius 5, 3 features",
-                            seconds / static_cast<double>(state.iterations()));
+                            t.call / runs, "one copy of its output", t.floor / runs);
 }
 BENCHMARK(BM_PixelPairWeightsF)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
