@@ -108,6 +108,13 @@ if isOctave
 elseif isunix && ~ismac
   % MATLAB on Linux loads its own, older libstdc++ first.
   flags.ldflags = '-static-libstdc++';
+elseif ispc
+  % MSVC takes its C++ flags from COMPFLAGS, and needs C++17 asked for.
+  flags.args{end + 1} = 'COMPFLAGS=$COMPFLAGS /std:c++17';
+end
+if ispc
+  % windows.h without its min and max macros, as in the CMake build.
+  flags.args{end + 1} = '-DNOMINMAX';
 end
 end
 
