@@ -88,8 +88,13 @@ commit = shell_line (sprintf ('git -C "%s" rev-parse --short HEAD 2>/dev/null', 
 report = fullfile (folder, 'report.md');
 fid = fopen (report, 'w');
 fprintf (fid, '# Benchmark report\n\n');
-fprintf (fid, 'Written by `make bench` on %s (commit %s): %s, %d cores, Octave %s.\n', ...
-         datestr (now (), 'yyyy-mm-dd HH:MM'), commit, cpu, nproc (), version ());
+% What else ran meanwhile: a load near the core count means shared cores.
+load = shell_line ('cut -d " " -f 1-3 /proc/loadavg 2>/dev/null');
+if (! isempty (load))
+  load = sprintf (', load average %s (1, 5, 15 minutes) at the end', strrep (load, ' ', ', '));
+end
+fprintf (fid, 'Written by `make bench` on %s (commit %s): %s, %d cores, Octave %s%s.\n', ...
+         datestr (now (), 'yyyy-mm-dd HH:MM'), commit, cpu, nproc (), version (), load);
 fprintf (fid, ['Ratio: the alternative''s time over ours, above 1 when ours is faster; against ' ...
                'a floor or a bound it is at most about 1. Target: the least ratio aimed at.\n\n']);
 fprintf (fid, '| benchmark | host | ours | alternative | its time | ratio | target |\n');
