@@ -1,14 +1,15 @@
 # Front door of the build. `make` builds every plug-in for the own host and for
 # Octave; `make check` installs what is missing, builds, and runs all tests on
 # every platform; `make bench` runs the benchmarks; `make demo` runs the
-# segmentation example.
+# segmentation example; `make package` makes the Octave package
+# build/pixgraph-<version>.tar.gz.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 # The platforms `make check` covers beside 64-bit Linux (cmake/<platform>.cmake).
 PLATFORMS ?= linux32 win32 win64
 
-.PHONY: all deps configure check sanitized threads bench demo clean
+.PHONY: all deps configure check sanitized threads bench demo clean package
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -47,9 +48,18 @@ $(addprefix check-,$(PLATFORMS)): check-%: deps
 	cmake --build $(BUILD)/$* -j $(JOBS)
 	cd $(BUILD)/$* && ctest --output-on-failure
 
+# Both suites record their figures (bench/bench_report.h, bench/octave/report_row.m);
+# bench/report.m turns them into $(BUILD)/bench/report.md and ratios.png, also
+# when a suite stops early. BENCH_FLAGS go to bench_host (--benchmark_filter=...).
+BENCH_FLAGS ?=
 bench: deps all
-	$(BUILD)/bench_host
-	octave-cli --no-gui --norc --quiet bench/octave/run_bench.m $(BUILD)/octave
+	@mkdir -p $(BUILD)/bench && rm -f $(BUILD)/bench/*.tsv
+	@status=0; \
+	PIXGRAPH_BENCH_RECORDS=$(BUILD)/bench/host.tsv $(BUILD)/bench_host $(BENCH_FLAGS) || status=1; \
+	PIXGRAPH_BENCH_RECORDS=$(BUILD)/bench/octave.tsv octave-cli --no-gui --norc --quiet \
+	  bench/octave/run_bench.m $(BUILD)/octave || status=1; \
+	octave-cli --no-gui --norc --quiet bench/report.m $(BUILD)/bench || status=1; \
+	exit $$status
 
 # The segmentation example on the bundled sample: build/examples/coins_segments.png.
 demo:
@@ -60,6 +70,10 @@ demo:
 
 clean:
 	rm -rf $(BUILD)
+
+# For `pkg install`: it compiles the plug-ins itself, so nothing is built here.
+package:
+	@bash tools/make_package.sh $(BUILD)
 
 # The libFuzzer target on every plug-in of plugins.txt (or FUZZ_PLUGINS), for
 # FUZZ_SECONDS each, in a clang tree with the sanitizers (build/fuzz). New

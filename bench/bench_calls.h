@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "mexhost.h"
 
 namespace pixgraph_bench {
@@ -49,7 +52,8 @@ struct BestTime {
 
 // The best times of one call from a plug-in's threaded build and from its
 // single-threaded build, timed in turn as run() is called in every
-// iteration; report() gives both and serial / threaded as <label>_speedup.
+// iteration; report() gives both and serial / threaded as <label>_speedup,
+// and a row of the report named row, against target.
 struct BuildTimes {
   BestTime threaded, serial;
 
@@ -66,10 +70,13 @@ struct BuildTimes {
       if (!r.ok) state.SkipWithError(r.errorText.c_str());
     }
   }
-  void report(benchmark::State &state, const std::string &label) const {
+  void report(benchmark::State &state, const std::string &label, const std::string &row,
+              int threads, double target) const {
     state.counters[label + "_serial_ms"] = serial.ms();
     state.counters[label + "_threads_ms"] = threaded.ms();
     state.counters[label + "_speedup"] = serial.seconds / threaded.seconds;
+    reportRow(row + " on " + std::to_string(threads) + " threads", threaded.seconds,
+              "the single-threaded build", serial.seconds, target);
   }
 };
 
@@ -107,6 +114,43 @@ inline double outputBytes(const mexhost::CallResult &r) {
   for (const auto &a : r.outputs)
     if (a) bytes += static_cast<double>(mxGetNumberOfElements(a.get()) * mxGetElementSize(a.get()));
   return bytes;
+}
+
+// One copy of every output into fresh memory, as a caller duplicating them
+// would: the values, and of a sparse output its row indices and column
+// starts too. The caller frees the copies, outside the timing.
+inline std::vector<void *> copyOutputs(const mexhost::CallResult &r) {
+  std::vector<void *> copies;
+  const auto copy = [&copies](const void *data, std::size_t bytes) {
+    void *c = std::malloc(bytes);
+    if (c == nullptr) std::abort();
+    std::memcpy(c, data, bytes);
+    benchmark::DoNotOptimize(c);
+    copies.push_back(c);
+  };
+  for (const auto &a : r.outputs) {
+    if (!a) continue;
+    if (mxIsSparse(a.get())) {
+      const std::size_t entries = mxGetJc(a.get())[mxGetN(a.get())];
+      copy(mxGetData(a.get()), entries * mxGetElementSize(a.get()));
+      copy(mxGetIr(a.get()), entries * sizeof(mwIndex));
+      copy(mxGetJc(a.get()), (mxGetN(a.get()) + 1) * sizeof(mwIndex));
+    } else {
+      copy(mxGetData(a.get()), mxGetNumberOfElements(a.get()) * mxGetElementSize(a.get()));
+    }
+  }
+  benchmark::ClobberMemory();
+  return copies;
+}
+
+// The seconds of one copy of r's outputs (copyOutputs), the copies freed
+// untimed: the floor of timeCalls for a plug-in that only returns arrays.
+inline double copySeconds(const mexhost::CallResult &r) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const std::vector<void *> copies = copyOutputs(r);
+  const auto t1 = std::chrono::steady_clock::now();
+  for (void *c : copies) std::free(c);
+  return std::chrono::duration<double>(t1 - t0).count();
 }
 
 struct CallTimes {

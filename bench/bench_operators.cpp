@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench_calls.h"
+#include "bench/bench_report.h"
 #include "mexhost.h"
 #include "operators/diag_scale_sparse_kernel.h"
 #include "parallel/parallel.h"
@@ -170,6 +171,13 @@ void BM_LowerSymProduct(benchmark::State &state) {
   state.counters["per_eigen"] = plugin.seconds / eigen.seconds;  // target <= 1
   state.counters["max_diff"] = difference;
 #endif
+  const char *name = "lower_sym_product(x, L), L of 321 x 481, radius 10";
+  pixgraph_bench::reportRow(name, plugin.seconds, "one read of L's values and row indices",
+                            read.seconds, 1 / 1.3);
+#ifdef PIXGRAPH_HAVE_EIGEN
+  pixgraph_bench::reportRow(name, plugin.seconds, "Eigen: selfadjointView<Lower>() * x",
+                            eigen.seconds, 1);
+#endif
 }
 BENCHMARK(BM_LowerSymProduct)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -214,6 +222,10 @@ void BM_DiagScaleSparse(benchmark::State &state) {
   state.counters["copy_warm_ms"] = warm.ms();
   state.counters["per_copy_plugin"] = plugin.seconds / copy.seconds;  // target <= 1.3
   state.counters["kernel_per_copy"] = kernel.seconds / fresh.seconds;
+  pixgraph_bench::reportRow("diag_scale_sparse(L, d, d), L of 321 x 481, radius 10", plugin.seconds,
+                            "a plug-in copying L into its output", copy.seconds, 1 / 1.3);
+  pixgraph_bench::reportRow("diag_scale_sparse kernel into a new result", kernel.seconds,
+                            "one copy of L into a new result", fresh.seconds);
 }
 BENCHMARK(BM_DiagScaleSparse)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -296,6 +308,9 @@ void BM_ProjectedSymProduct(benchmark::State &state) {
   state.counters["four_A_products_ms"] = products.ms();
   state.counters["per_lower_and_products"] =
       projected.seconds / (lower.seconds + products.seconds);  // target <= 1.3
+  pixgraph_bench::reportRow("projected_sym_product, L of 321 x 481, radius 10, k = 20",
+                            projected.seconds, "lower_sym_product + four products with A",
+                            lower.seconds + products.seconds, 1 / 1.3);
 }
 BENCHMARK(BM_ProjectedSymProduct)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -311,6 +326,9 @@ void BM_OperatorThreads(benchmark::State &state, Operator op) {
   const Constraints c = constraints(a.n, 20);
   const mxArray *L = a.L.get(), *x = a.x.get(), *d = a.d.get();
   pixgraph_bench::BuildTimes times;
+  const char *names[] = {"lower_sym_product", "projected_sym_product, k = 20", "sym_row_sums",
+                         "diag_scale_sparse"};
+  const double targets[] = {2.5, 2.5, 2, 2};
   for (auto _ : state) {
     switch (op) {
       case Operator::Lower:
@@ -327,8 +345,11 @@ void BM_OperatorThreads(benchmark::State &state, Operator op) {
         break;
     }
   }
-  state.counters["threads"] = pixgraph::parallel::environmentThreads();
-  times.report(state, "call");
+  const int threads = pixgraph::parallel::environmentThreads();
+  state.counters["threads"] = threads;
+  const int k = static_cast<int>(op);
+  times.report(state, "call", std::string(names[k]) + ", L of 321 x 481, radius 10", threads,
+               targets[k]);
 }
 // Targets: at least 2.5 for the products, 2 for the row sums and the scaling.
 BENCHMARK_CAPTURE(BM_OperatorThreads, lower_sym_product, Operator::Lower)

@@ -28,4 +28,6 @@ function bench_segment ()
   end
   printf ('segment_image: 1 thread %.2f s, %d threads %.2f s: ratio %.2f (target >= 2)\n', ...
           seconds(1), cores, seconds(2), seconds(1) / seconds(2));
+  report_row (sprintf ('segment_image, 303 x 384 sample, k = 8, on %d threads', cores), ...
+              seconds(2), 'one thread', seconds(1), 2);
 end
