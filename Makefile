@@ -1,14 +1,15 @@
 # Front door of the build. `make` builds every plug-in for the own host and for
 # Octave; `make check` installs what is missing, builds, and runs all tests on
 # every platform; `make bench` runs the benchmarks; `make demo` runs the
-# segmentation example.
+# segmentation example; `make package` makes the Octave package
+# build/pixgraph-<version>.tar.gz.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 # The platforms `make check` covers beside 64-bit Linux (cmake/<platform>.cmake).
 PLATFORMS ?= linux32 win32 win64
 
-.PHONY: all deps configure check sanitized bench demo clean
+.PHONY: all deps configure check sanitized threads bench demo clean package
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -26,13 +27,19 @@ sanitized: configure
 	cmake --build $(BUILD)/asan -j $(JOBS) --target unit_tests
 	cmake --build $(BUILD) -j $(JOBS) --target octave_asan_plugins
 
-# Every platform: 64-bit Linux (unit, sanitizer and Octave tests, the Octave
-# tests on sanitized builds and the fuzz smoke), then the
+# And on a clang tree built with ThreadSanitizer.
+threads: configure
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)/tsan -DPIXGRAPH_TSAN=ON -DPIXGRAPH_OCTAVE=OFF \
+	  -DPIXGRAPH_BENCH=OFF >/dev/null
+	cmake --build $(BUILD)/tsan -j $(JOBS) --target unit_tests
+
+# Every platform: 64-bit Linux (unit, sanitizer, ThreadSanitizer and Octave
+# tests, the Octave tests on sanitized builds and the fuzz smoke), then the
 # unit tests of each of PLATFORMS.
 check: check-linux64 $(addprefix check-,$(PLATFORMS))
 
 check-linux64: deps
-	$(MAKE) all sanitized fuzz-build CMAKE_FLAGS="-DPIXGRAPH_REQUIRE_OCTAVE=ON $(CMAKE_FLAGS)"
+	$(MAKE) all sanitized threads fuzz-build CMAKE_FLAGS="-DPIXGRAPH_REQUIRE_OCTAVE=ON $(CMAKE_FLAGS)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The own host, every plug-in and the unit tests for 32-bit x86 Linux (-m32)
@@ -44,9 +51,18 @@ $(addprefix check-,$(PLATFORMS)): check-%: deps
 	cmake --build $(BUILD)/$* -j $(JOBS)
 	cd $(BUILD)/$* && ctest --output-on-failure
 
+# Both suites record their figures (bench/bench_report.h, bench/octave/report_row.m);
+# bench/report.m turns them into $(BUILD)/bench/report.md and ratios.png, also
+# when a suite stops early. BENCH_FLAGS go to bench_host (--benchmark_filter=...).
+BENCH_FLAGS ?=
 bench: deps all
-	$(BUILD)/bench_host
-	octave-cli --no-gui --norc --quiet bench/octave/run_bench.m $(BUILD)/octave
+	@mkdir -p $(BUILD)/bench && rm -f $(BUILD)/bench/*.tsv
+	@status=0; \
+	PIXGRAPH_BENCH_RECORDS=$(BUILD)/bench/host.tsv $(BUILD)/bench_host $(BENCH_FLAGS) || status=1; \
+	PIXGRAPH_BENCH_RECORDS=$(BUILD)/bench/octave.tsv octave-cli --no-gui --norc --quiet \
+	  bench/octave/run_bench.m $(BUILD)/octave || status=1; \
+	octave-cli --no-gui --norc --quiet bench/report.m $(BUILD)/bench || status=1; \
+	exit $$status
 
 # The segmentation example on the bundled sample: build/examples/coins_segments.png.
 demo:
@@ -57,6 +73,10 @@ demo:
 
 clean:
 	rm -rf $(BUILD)
+
+# For `pkg install`: it compiles the plug-ins itself, so nothing is built here.
+package:
+	@bash tools/make_package.sh $(BUILD)
 
 # The libFuzzer target on every plug-in of plugins.txt (or FUZZ_PLUGINS), for
 # FUZZ_SECONDS each or FUZZ_RUNS executions, whichever ends first, FUZZ_JOBS

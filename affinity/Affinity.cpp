@@ -3,6 +3,7 @@
 #include "affinity/Affinity.h"
 
 #include "mex_util/checked.h"
+#include "mex_util/thread_count.h"
 
 Affinity::Affinity(const std::int32_t *rowIndices_, const std::int32_t *columnStarts_,
                    int nodeCount_, const mxArray *options_)
@@ -33,7 +34,10 @@ void Affinity::readOptions() {}
 double Affinity::weight(int, int) { return 0.0; }
 
 mxArray *Affinity::compute() {
-  fill(*this);
+  const auto blocks = pixgraph::parallel::blocksByEntries(
+      columnStarts, static_cast<std::size_t>(nodeCount), pixgraph::parallel::kComputeGrain);
+  fill(*this, blocks,
+       pixgraph::callThreads(blocks.work, blocks.count, pixgraph::parallel::kComputeGrain));
   mxArray *result = output;
   output = nullptr;  // the caller's from here on
   return result;
@@ -79,21 +83,43 @@ void checkPattern(const mxArray *rowIndexArray, const mxArray *columnStartArray,
                       "columnStarts ends at %d, but rowIndices has only %.0f elements.",
                       static_cast<int>(starts[n]), static_cast<double>(rowCount));
 
-  for (int j = 0; j < n; ++j) {
-    std::int32_t previous = -1;
-    for (std::int32_t p = starts[j]; p < starts[j + 1]; ++p) {
-      const std::int32_t i = rows[p];
-      if (i < 0 || i >= n)
-        mexErrMsgIdAndTxt("pixel_pair_weights:rowIndex",
-                          "Row index %d in column %d lies outside 0 to %d.", static_cast<int>(i), j,
-                          n - 1);
-      // Hosts take a sparse column to have strictly ascending rows; an
-      // unsorted one would give wrong answers later, not an error.
-      if (i <= previous)
-        mexErrMsgIdAndTxt("pixel_pair_weights:rowOrder",
-                          "Row indices of column %d must ascend strictly, but %d follows %d.", j,
-                          static_cast<int>(i), static_cast<int>(previous));
-      previous = i;
+  // The rows, column by column, in blocks that threads may share; each block
+  // keeps its first fault, and the fault of the lowest block is the first in
+  // storage order, which is the one reported.
+  struct RowFault {
+    int column = -1;  // -1: none in this block
+    std::int32_t row = 0, previous = 0;
+  };
+  const auto blocks = pixgraph::parallel::blocksByEntries(starts, static_cast<std::size_t>(n),
+                                                          pixgraph::parallel::kStreamingGrain);
+  RowFault faults[pixgraph::parallel::Blocks::kMaxBlocks];
+  const int threads =
+      pixgraph::callThreads(blocks.work, blocks.count, pixgraph::parallel::kStreamingGrain);
+  pixgraph::parallel::runBlocks(blocks.count, threads, [&](int b) {
+    const int last = static_cast<int>(blocks.bounds[b + 1]);
+    for (int j = static_cast<int>(blocks.bounds[b]); j < last; ++j) {
+      std::int32_t previous = -1;
+      for (std::int32_t p = starts[j]; p < starts[j + 1]; ++p) {
+        const std::int32_t i = rows[p];
+        // Hosts take a sparse column to have strictly ascending rows; an
+        // unsorted one would give wrong answers later, not an error.
+        if (i < 0 || i >= n || i <= previous) {
+          faults[b] = {j, i, previous};
+          return;
+        }
+        previous = i;
+      }
     }
+  });
+  for (int b = 0; b < blocks.count; ++b) {
+    const RowFault &f = faults[b];
+    if (f.column < 0) continue;
+    if (f.row < 0 || f.row >= n)
+      mexErrMsgIdAndTxt("pixel_pair_weights:rowIndex",
+                        "Row index %d in column %d lies outside 0 to %d.", static_cast<int>(f.row),
+                        f.column, n - 1);
+    mexErrMsgIdAndTxt("pixel_pair_weights:rowOrder",
+                      "Row indices of column %d must ascend strictly, but %d follows %d.",
+                      f.column, static_cast<int>(f.row), static_cast<int>(f.previous));
   }
 }

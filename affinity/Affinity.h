@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "mex.h"
+#include "parallel/parallel.h"
 
 class Affinity {
  public:
@@ -24,7 +25,9 @@ class Affinity {
   virtual double weight(int i, int j);
 
   // Fills the output with weight(i, j) for every entry of the pattern, in
-  // storage order, and hands it over to the caller.
+  // storage order, and hands it over to the caller. A large pattern is
+  // filled by several threads, each a block of columns; every weight depends
+  // on its entry alone, so the result is the same.
   mxArray *compute();
 
  protected:
@@ -59,37 +62,44 @@ class Affinity {
 
  private:
   template <class Mode>
-  static void fillPattern(Affinity &self);
+  static void fillPattern(Affinity &self, const pixgraph::parallel::Blocks &blocks, int threads);
 
-  void (*fill)(Affinity &);
+  void (*fill)(Affinity &, const pixgraph::parallel::Blocks &, int);
 };
 
 // One pass over the pattern, column by column; entries before columnStarts[0]
-// are skipped and the output starts at entry 0. The weights come from a local
+// are skipped and the output starts at entry 0, so column j's entries go to
+// columnStarts[j] - columnStarts[0] on. Each block of columns takes a local
 // copy of the mode's parameters, which no store and no library call (exp may
 // set errno) can be taken to change, so what depends only on the column is
-// worked out once per column.
+// worked out once per column. The weighing reads the mode and writes nothing
+// but the block's own entries.
 template <class Mode>
-void Affinity::fillPattern(Affinity &self) {
-  const auto weigh = static_cast<Mode &>(self).weighing();
+void Affinity::fillPattern(Affinity &self, const pixgraph::parallel::Blocks &blocks, int threads) {
+  const auto weighing = static_cast<Mode &>(self).weighing();
   const std::int32_t *rows = self.rowIndices;
   const std::int32_t *starts = self.columnStarts;
   double *pr = self.outPr;
   mwIndex *ir = self.outIr;
   mwIndex *jc = self.outJc;
   const int n = self.nodeCount;
-  mwIndex k = 0;
-  for (int j = 0; j < n; ++j) {
-    jc[j] = k;
-    const std::int32_t end = starts[j + 1];
-    for (std::int32_t p = starts[j]; p < end; ++p) {
-      const std::int32_t i = rows[p];
-      ir[k] = i;
-      pr[k] = weigh(i, j);
-      ++k;
+  pixgraph::parallel::runBlocks(blocks.count, threads, [&](int b) {
+    const auto weigh = weighing;
+    const int first = static_cast<int>(blocks.bounds[b]);
+    const int last = static_cast<int>(blocks.bounds[b + 1]);
+    mwIndex k = static_cast<mwIndex>(starts[first] - starts[0]);
+    for (int j = first; j < last; ++j) {
+      jc[j] = k;
+      const std::int32_t end = starts[j + 1];
+      for (std::int32_t p = starts[j]; p < end; ++p) {
+        const std::int32_t i = rows[p];
+        ir[k] = i;
+        pr[k] = weigh(i, j);
+        ++k;
+      }
     }
-  }
-  jc[n] = k;
+  });
+  jc[n] = static_cast<mwIndex>(starts[n] - starts[0]);
 }
 
 // Ends the call with a clear error unless rowIndices and columnStarts form a

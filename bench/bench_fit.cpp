@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_calls.h"
+#include "bench/bench_report.h"
 #include "mexhost.h"
 
 namespace {
@@ -63,6 +64,8 @@ void BM_CoarseToFineFit321x481x8Power3(benchmark::State &state) {
   state.counters["copy_ms"] = 1e3 * t.floor / n;
   state.counters["time_per_copy"] = t.call / t.floor;
   state.SetLabel(printed.substr(0, printed.size() - 1));
+  pixgraph_bench::reportRow("coarse_to_fine_fit 321 x 481 x 8, power 3", t.call / n,
+                            "one copy of X", t.floor / n);
 }
 BENCHMARK(BM_CoarseToFineFit321x481x8Power3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -1,7 +1,8 @@
 // Graph construction through the own host: window_pair_map on a 321 x 481
 // image with radius 10 (about 33 million entries) whole and sampled, timed
 // against one copy of its outputs and with its peak memory beyond them, and
-// lattice_adjacency on a 2000 x 2000 image.
+// lattice_adjacency on a 2000 x 2000 image, timed against one copy of its
+// output.
 //
 // Peak memory (bench_calls.h) is the rise of the resident high-water mark
 // during one call, less the bytes of the two outputs. The count of host
@@ -9,40 +10,24 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bench/bench_calls.h"
+#include "bench/bench_report.h"
 #include "mexhost.h"
+#include "parallel/parallel.h"
 
 namespace {
 
 using pixgraph_bench::outputBytes;
 using pixgraph_bench::peakRise;
-using Clock = std::chrono::steady_clock;
 
 const mexhost::Plugin &graphPlugin(const std::string &name) {
   static mexhost::Plugin windows(std::string(PIXGRAPH_PLUGIN_DIR) + "/window_pair_map.so");
   static mexhost::Plugin lattice(std::string(PIXGRAPH_PLUGIN_DIR) + "/lattice_adjacency.so");
   return name == "window_pair_map" ? windows : lattice;
-}
-
-// One copy of every output into fresh memory, as a caller duplicating them
-// would; the copies are released by the caller, outside the timing.
-std::vector<void *> copyOutputs(const mexhost::CallResult &r) {
-  std::vector<void *> copies;
-  for (const auto &a : r.outputs) {
-    const std::size_t bytes = mxGetNumberOfElements(a.get()) * mxGetElementSize(a.get());
-    void *copy = std::malloc(bytes);
-    if (copy == nullptr) std::abort();
-    std::memcpy(copy, mxGetData(a.get()), bytes);
-    benchmark::DoNotOptimize(copy);
-    copies.push_back(copy);
-  }
-  benchmark::ClobberMemory();
-  return copies;
 }
 
 void BM_WindowPairMap321x481Radius10(benchmark::State &state) {
@@ -62,13 +47,7 @@ void BM_WindowPairMap321x481Radius10(benchmark::State &state) {
   });
 
   const pixgraph_bench::CallTimes t =
-      pixgraph_bench::timeCalls(state, plugin, 2, inputs, [](const mexhost::CallResult &r) {
-        const auto t0 = Clock::now();
-        const std::vector<void *> copies = copyOutputs(r);
-        const auto t1 = Clock::now();
-        for (void *copy : copies) std::free(copy);
-        return std::chrono::duration<double>(t1 - t0).count();
-      });
+      pixgraph_bench::timeCalls(state, plugin, 2, inputs, pixgraph_bench::copySeconds);
   const double n = static_cast<double>(state.iterations());
   state.counters["entries"] = entries;
   state.counters["outputs_MiB"] = outputs / 1048576.0;
@@ -79,7 +58,25 @@ void BM_WindowPairMap321x481Radius10(benchmark::State &state) {
   }
   state.counters["copy_ms"] = 1e3 * t.floor / n;
   state.counters["time_per_copy"] = t.call / t.floor;  // bound: 1.5 unsampled
+  char name[96];
+  std::snprintf(name, sizeof name, "window_pair_map 321 x 481, radius 10%s",
+                rate < 1 ? (rate < 0.2 ? ", rate 0.1" : ", rate 0.5") : "");
+  pixgraph_bench::reportRow(name, t.call / n, "one copy of its outputs", t.floor / n,
+                            rate < 1 ? 0 : 1 / 1.5);
 }
+// The unsampled list from the threaded build against the single-threaded one.
+void BM_WindowPairMapThreads(benchmark::State &state) {
+  auto size = mexhost::dense(1, 2, {321, 481});
+  auto radii = mexhost::scalar(10);
+  pixgraph_bench::BuildTimes times;
+  for (auto _ : state) times.run(state, "window_pair_map", 2, {size.get(), radii.get()});
+  const int threads = pixgraph::parallel::environmentThreads();
+  state.counters["threads"] = threads;
+  times.report(state, "window_pair_map", "window_pair_map, 321 x 481, radius 10, unsampled", threads,
+               2);
+}
+BENCHMARK(BM_WindowPairMapThreads)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // Rate 100 is the whole window; 50 and 10 sample it.
 BENCHMARK(BM_WindowPairMap321x481Radius10)
     ->Arg(100)
@@ -88,17 +85,25 @@ BENCHMARK(BM_WindowPairMap321x481Radius10)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
+// Timed against one copy of its sparse output (values, row indices, column
+// starts): what any way of building the lattice must at least write.
 void BM_LatticeAdjacency2000x2000(benchmark::State &state) {
   auto n = mexhost::scalar(2000);
   auto connectivity = mexhost::scalar(static_cast<double>(state.range(0)));
   const auto &plugin = graphPlugin("lattice_adjacency");
   double entries = 0;
-  for (auto _ : state) {
+  {
     mexhost::CallResult r = plugin.call(1, {n.get(), n.get(), connectivity.get()});
-    if (!r.ok) state.SkipWithError(r.errorText.c_str());
-    entries = static_cast<double>(mxGetNzmax(r.out(0)));
+    if (r.ok) entries = static_cast<double>(mxGetNzmax(r.out(0)));
   }
+  const pixgraph_bench::CallTimes t = pixgraph_bench::timeCalls(
+      state, plugin, 1, {n.get(), n.get(), connectivity.get()}, pixgraph_bench::copySeconds);
+  const double runs = static_cast<double>(state.iterations());
   state.counters["entries"] = entries;
+  state.counters["copy_ms"] = 1e3 * t.floor / runs;
+  pixgraph_bench::reportRow(
+      "lattice_adjacency 2000 x 2000, " + std::to_string(state.range(0)) + "-connected",
+      t.call / runs, "one copy of its output", t.floor / runs);
 }
 BENCHMARK(BM_LatticeAdjacency2000x2000)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 

@@ -19,8 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_calls.h"
+#include "bench/bench_report.h"
 #include "mexhost.h"
 #include "operators/diag_scale_sparse_kernel.h"
+#include "parallel/parallel.h"
 #include "sparse_kernels/sparse_kernels.h"
 
 #ifdef PIXGRAPH_HAVE_EIGEN
@@ -28,8 +31,6 @@
 #endif
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const mexhost::Plugin &operatorPlugin(const std::string &name) {
   static mexhost::Plugin windows(std::string(PIXGRAPH_PLUGIN_DIR) + "/window_pair_map.so");
@@ -92,16 +93,7 @@ const Affinity &affinity() {
 }
 
 // Best-of timer for several variants measured in turn.
-struct Best {
-  double seconds = std::numeric_limits<double>::infinity();
-  template <class F>
-  void time(F &&f) {
-    const auto t0 = Clock::now();
-    f();
-    seconds = std::min(seconds, std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  double ms() const { return 1e3 * seconds; }
-};
+using Best = pixgraph_bench::BestTime;
 
 // One pass over the values and row indices, four accumulators of each, so
 // the loop waits on memory only.
@@ -179,6 +171,13 @@ void BM_LowerSymProduct(benchmark::State &state) {
   state.counters["per_eigen"] = plugin.seconds / eigen.seconds;  // target <= 1
   state.counters["max_diff"] = difference;
 #endif
+  const char *name = "lower_sym_product(x, L), L of 321 x 481, radius 10";
+  pixgraph_bench::reportRow(name, plugin.seconds, "one read of L's values and row indices",
+                            read.seconds, 1 / 1.3);
+#ifdef PIXGRAPH_HAVE_EIGEN
+  pixgraph_bench::reportRow(name, plugin.seconds, "Eigen: selfadjointView<Lower>() * x",
+                            eigen.seconds, 1);
+#endif
 }
 BENCHMARK(BM_LowerSymProduct)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -201,8 +200,8 @@ void BM_DiagScaleSparse(benchmark::State &state) {
     // copy, each into a newly created result.
     kernel.time([&] {
       mexhost::ArrayPtr T(mxCreateSparse(n, n, nzmax, mxREAL));
-      pixgraph::diagScaleSparse(n, jc, ir, pr, nullptr, d, d, mxGetJc(T.get()), mxGetIr(T.get()),
-                                mxGetPr(T.get()), nullptr);
+      pixgraph::diagScaleSparse(pixgraph::diagScaleBlocks(n, jc), 1, n, jc, ir, pr, nullptr, d, d,
+                                mxGetJc(T.get()), mxGetIr(T.get()), mxGetPr(T.get()), nullptr);
       benchmark::ClobberMemory();
     });
     fresh.time([&] {
@@ -223,6 +222,10 @@ void BM_DiagScaleSparse(benchmark::State &state) {
   state.counters["copy_warm_ms"] = warm.ms();
   state.counters["per_copy_plugin"] = plugin.seconds / copy.seconds;  // target <= 1.3
   state.counters["kernel_per_copy"] = kernel.seconds / fresh.seconds;
+  pixgraph_bench::reportRow("diag_scale_sparse(L, d, d), L of 321 x 481, radius 10", plugin.seconds,
+                            "a plug-in copying L into its output", copy.seconds, 1 / 1.3);
+  pixgraph_bench::reportRow("diag_scale_sparse kernel into a new result", kernel.seconds,
+                            "one copy of L into a new result", fresh.seconds);
 }
 BENCHMARK(BM_DiagScaleSparse)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -305,7 +308,61 @@ void BM_ProjectedSymProduct(benchmark::State &state) {
   state.counters["four_A_products_ms"] = products.ms();
   state.counters["per_lower_and_products"] =
       projected.seconds / (lower.seconds + products.seconds);  // target <= 1.3
+  pixgraph_bench::reportRow("projected_sym_product, L of 321 x 481, radius 10, k = 20",
+                            projected.seconds, "lower_sym_product + four products with A",
+                            lower.seconds + products.seconds, 1 / 1.3);
 }
 BENCHMARK(BM_ProjectedSymProduct)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Each operator from its threaded build against its single-threaded build
+// (build/host/serial), in turn, on L, x and d above and the 20 constraints;
+// threads is the count the threaded build takes (OMP_NUM_THREADS or the CPUs).
+// One benchmark per operator, so that none runs in the memory another has
+// just left (the scaling returns a matrix as large as L).
+enum class Operator { Lower, Projected, RowSums, Scale };
+
+void BM_OperatorThreads(benchmark::State &state, Operator op) {
+  const Affinity &a = affinity();
+  const Constraints c = constraints(a.n, 20);
+  const mxArray *L = a.L.get(), *x = a.x.get(), *d = a.d.get();
+  pixgraph_bench::BuildTimes times;
+  const char *names[] = {"lower_sym_product", "projected_sym_product, k = 20", "sym_row_sums",
+                         "diag_scale_sparse"};
+  const double targets[] = {2.5, 2.5, 2, 2};
+  for (auto _ : state) {
+    switch (op) {
+      case Operator::Lower:
+        times.run(state, "lower_sym_product", 1, {x, L});
+        break;
+      case Operator::Projected:
+        times.run(state, "projected_sym_product", 1, {x, L, c.A.get(), c.R.get()});
+        break;
+      case Operator::RowSums:
+        times.run(state, "sym_row_sums", 1, {L});
+        break;
+      case Operator::Scale:
+        times.run(state, "diag_scale_sparse", 1, {L, d, d});
+        break;
+    }
+  }
+  const int threads = pixgraph::parallel::environmentThreads();
+  state.counters["threads"] = threads;
+  const int k = static_cast<int>(op);
+  times.report(state, "call", std::string(names[k]) + ", L of 321 x 481, radius 10", threads,
+               targets[k]);
+}
+// Targets: at least 2.5 for the products, 2 for the row sums and the scaling.
+BENCHMARK_CAPTURE(BM_OperatorThreads, lower_sym_product, Operator::Lower)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(BM_OperatorThreads, projected_sym_product, Operator::Projected)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(BM_OperatorThreads, sym_row_sums, Operator::RowSums)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(BM_OperatorThreads, diag_scale_sparse, Operator::Scale)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

@@ -1,8 +1,9 @@
 // pixel_pair_weights through the own host: mode "F" on the window pattern of
 // a 321 x 481 image with radius 5 and 3 features (about 9 million entries),
-// and mode "IC" on the radius 10 pattern of window_pair_map (about 33 million
-// entries), timed against a bare loop that walks every entry into a
-// preallocated array, with the call's work memory beside its output.
+// timed against one copy of its output, and mode "IC" on the radius 10
+// pattern of window_pair_map (about 33 million entries), timed against a bare
+// loop that walks every entry into a preallocated array, with the call's work
+// memory beside its output.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,7 +17,9 @@
 
 #include "affinity/intervening_contour.h"
 #include "bench/bench_calls.h"
+#include "bench/bench_report.h"
 #include "mexhost.h"
+#include "parallel/parallel.h"
 
 namespace {
 
@@ -52,13 +55,15 @@ void BM_PixelPairWeightsF(benchmark::State &state) {
   auto options = mexhost::structure(
       mexhost::fields("mode", mexhost::string("F"), "F", mexhost::dense(nr * nc, d, F)));
   mexhost::Plugin plugin(std::string(PIXGRAPH_PLUGIN_DIR) + "/pixel_pair_weights.so");
-  for (auto _ : state) {
-    mexhost::CallResult r = plugin.call(1, {rows.get(), starts.get(), options.get()});
-    if (!r.ok) state.SkipWithError(r.errorText.c_str());
-    benchmark::DoNotOptimize(r.outputs);
-  }
+  // Beside one copy of the sparse output, the floor of returning it.
+  const pixgraph_bench::CallTimes t = pixgraph_bench::timeCalls(
+      state, plugin, 1, {rows.get(), starts.get(), options.get()}, pixgraph_bench::copySeconds);
+  const double runs = static_cast<double>(state.iterations());
   state.counters["entries"] = static_cast<double>(p.rows.size());
+  state.counters["copy_ms"] = 1e3 * t.floor / runs;
   state.SetItemsProcessed(state.iterations() * static_cast<long>(p.rows.size()));
+  pixgraph_bench::reportRow("pixel_pair_weights \"F\", 321 x 481, radius 5, 3 features",
+                            t.call / runs, "one copy of its output", t.floor / runs);
 }
 BENCHMARK(BM_PixelPairWeightsF)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -185,7 +190,43 @@ void BM_PixelPairWeightsIC321x481Radius10(benchmark::State &state) {
   state.counters["call_per_ordered_bare"] = callSeconds / orderedSeconds;
   state.counters["work_allocs"] = allocations - 1;
   if (peak >= 0) state.counters["peak_extra_MiB"] = (peak - outputBytes) / 1048576.0;
+  const char *name = "pixel_pair_weights \"IC\", 321 x 481, radius 10";
+  pixgraph_bench::reportRow(name, callSeconds, "the bare loop into a new array", bareSeconds,
+                            1 / 1.2);
+  pixgraph_bench::reportRow(name, callSeconds, "the bare loop into a written array", warmSeconds);
+  pixgraph_bench::reportRow(name, callSeconds, "the bare loop on the plug-in's walk",
+                            orderedSeconds);
 }
 BENCHMARK(BM_PixelPairWeightsIC321x481Radius10)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Mode "IC" on the same pattern and images from the threaded build against
+// the single-threaded one.
+void BM_PixelPairWeightsICThreads(benchmark::State &state) {
+  const int nr = 321, nc = 481;
+  auto size = mexhost::dense(1, 2, {nr, nc});
+  auto radius = mexhost::scalar(10);
+  mexhost::CallResult pattern =
+      pixgraph_bench::benchPlugin("window_pair_map").call(2, {size.get(), radius.get()});
+  if (!pattern.ok) {
+    state.SkipWithError(pattern.errorText.c_str());
+    return;
+  }
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<double> u;
+  std::vector<double> emag(static_cast<std::size_t>(nr) * nc), ephase(emag.size());
+  for (double &v : emag) v = u(gen);
+  for (double &v : ephase) v = u(gen) < 0.5 ? -1.0 : 1.0;
+  auto options = mexhost::structure(
+      mexhost::fields("mode", mexhost::string("IC"), "emag", mexhost::dense(nr, nc, emag), "ephase",
+                      mexhost::dense(nr, nc, ephase), "isPhase", mexhost::scalar(1)));
+  pixgraph_bench::BuildTimes times;
+  for (auto _ : state)
+    times.run(state, "pixel_pair_weights", 1, {pattern.out(0), pattern.out(1), options.get()});
+  state.counters["entries"] = static_cast<double>(mxGetNumberOfElements(pattern.out(0)));
+  const int threads = pixgraph::parallel::environmentThreads();
+  state.counters["threads"] = threads;
+  times.report(state, "IC", "pixel_pair_weights \"IC\", 321 x 481, radius 10", threads, 8);
+}
+BENCHMARK(BM_PixelPairWeightsICThreads)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "discretise/broadcast_vector_op_kernel.h"
 #include "mex_util/checked.h"
+#include "mex_util/thread_count.h"
 
 namespace {
 
@@ -90,7 +91,11 @@ void multiply(const Parts<T> &p, bool inPlace, BroadcastDirection direction, std
   // In place the results go over A's own storage.
   T *br = inPlace ? p.ar : p.br;
   T *bi = inPlace ? p.ai : p.bi;
-  pixgraph::broadcastProduct<T, std::size_t>(direction, p.ar, p.ai, p.vr, p.vi, br, bi, n, g);
+  const pixgraph::parallel::Blocks blocks = pixgraph::broadcastBlocks(direction, n, g);
+  const int threads =
+      pixgraph::callThreads(blocks.work, blocks.count, pixgraph::parallel::kStreamingGrain);
+  pixgraph::broadcastProduct<T, std::size_t>(blocks, threads, direction, p.ar, p.ai, p.vr, p.vi, br,
+                                             bi, n, g);
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 // Host-free core of broadcast_vector_op: element-wise products of an array
 // with a vector replicated down its columns ("col") or along its rows
 // ("row"), real or complex, into a new array or over the array itself,
-// without forming the replicated copy.
+// without forming the replicated copy. Every element is its own product, so
+// blocks of groups or runs may go to any threads.
 #ifndef PIXGRAPH_DISCRETISE_BROADCAST_VECTOR_OP_KERNEL_H
 #define PIXGRAPH_DISCRETISE_BROADCAST_VECTOR_OP_KERNEL_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "parallel/parallel.h"
 
 namespace pixgraph {
 
@@ -68,28 +74,43 @@ void complexProductRow(const T *ar, const T *ai, const T *vr, const T *vi, T *br
 
 enum class BroadcastDirection { row, col };
 
+// Blocks of the g groups of n elements ("col") or of the n runs of g
+// elements ("row") of an array, whose elements number g n.
+inline parallel::Blocks broadcastBlocks(BroadcastDirection direction, std::size_t n,
+                                        std::size_t g) {
+  const std::size_t items = direction == BroadcastDirection::col ? g : n;
+  return parallel::blocksEvenly(items, static_cast<std::uint64_t>(n) * g,
+                                parallel::kStreamingGrain);
+}
+
 // B = A .* v replicated in the given direction, over the first g n elements
 // of A, where n is the length of v. A is real when ai is null; a complex A
 // with a real v (vi null) is the real product applied to each part, which is
 // the complex product with a zero imaginary part of v. For the result in
-// place, pass (br, bi) = (ar, ai).
+// place, pass (br, bi) = (ar, ai). The blocks (broadcastBlocks) are shared
+// by up to threads threads.
 template <class T, class Index>
-void broadcastProduct(BroadcastDirection direction, const T *ar, const T *ai, const T *vr,
-                      const T *vi, T *br, T *bi, Index n, Index g) {
+void broadcastProduct(const parallel::Blocks &blocks, int threads, BroadcastDirection direction,
+                      const T *ar, const T *ai, const T *vr, const T *vi, T *br, T *bi, Index n,
+                      Index g) {
   const bool col = direction == BroadcastDirection::col;
-  if (ai == nullptr || vi == nullptr) {
-    if (col) {
-      productCol(ar, vr, br, n, Index(0), g);
-      if (ai != nullptr) productCol(ai, vr, bi, n, Index(0), g);
+  parallel::runBlocks(blocks.count, threads, [&](int b) {
+    const auto first = static_cast<Index>(blocks.bounds[b]);
+    const auto end = static_cast<Index>(blocks.bounds[b + 1]);
+    if (ai == nullptr || vi == nullptr) {
+      if (col) {
+        productCol(ar, vr, br, n, first, end);
+        if (ai != nullptr) productCol(ai, vr, bi, n, first, end);
+      } else {
+        productRow(ar, vr, br, g, first, end);
+        if (ai != nullptr) productRow(ai, vr, bi, g, first, end);
+      }
+    } else if (col) {
+      complexProductCol(ar, ai, vr, vi, br, bi, n, first, end);
     } else {
-      productRow(ar, vr, br, g, Index(0), n);
-      if (ai != nullptr) productRow(ai, vr, bi, g, Index(0), n);
+      complexProductRow(ar, ai, vr, vi, br, bi, g, first, end);
     }
-  } else if (col) {
-    complexProductCol(ar, ai, vr, vi, br, bi, n, Index(0), g);
-  } else {
-    complexProductRow(ar, ai, vr, vi, br, bi, g, Index(0), n);
-  }
+  });
 }
 
 }  // namespace pixgraph

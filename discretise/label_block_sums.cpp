@@ -8,6 +8,7 @@
 
 #include "discretise/label_block_sums_kernel.h"
 #include "mex.h"
+#include "mex_util/thread_count.h"
 
 extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (nrhs < 2) {
@@ -62,5 +63,8 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
   plhs[0] = S;
   double *sums = mxGetPr(S);
   std::fill(sums, sums + N * N, 0.0);
-  pixgraph::labelBlockSums<std::size_t>(labels, mxGetPr(X), M, N, 0, N, sums);
+  const pixgraph::parallel::Blocks blocks = pixgraph::labelBlockSumBlocks(M, N);
+  const int threads =
+      pixgraph::callThreads(blocks.work, blocks.count, pixgraph::parallel::kStreamingGrain);
+  pixgraph::labelBlockSums<std::size_t>(blocks, threads, labels, mxGetPr(X), M, N, sums);
 }

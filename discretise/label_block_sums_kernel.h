@@ -1,9 +1,13 @@
 // Host-free core of label_block_sums: S = Z' X for the indicator matrix Z of
-// a label vector, summed straight from the labels without forming Z.
+// a label vector, summed straight from the labels without forming Z; blocks
+// of columns may go to any threads.
 #ifndef PIXGRAPH_DISCRETISE_LABEL_BLOCK_SUMS_KERNEL_H
 #define PIXGRAPH_DISCRETISE_LABEL_BLOCK_SUMS_KERNEL_H
 
+#include <cstddef>
 #include <cstdint>
+
+#include "parallel/parallel.h"
 
 namespace pixgraph {
 
@@ -31,6 +35,22 @@ void labelBlockSums(const std::int32_t *labels, const double *X, Index M, Index 
     double *s = S + j * N;
     for (Index k = 0; k < M; ++k) s[labels[k] - 1] += x[k];
   }
+}
+
+// Blocks of the N columns of an M x N matrix X.
+inline parallel::Blocks labelBlockSumBlocks(std::size_t M, std::size_t N) {
+  return parallel::blocksEvenly(N, static_cast<std::uint64_t>(M) * N, parallel::kStreamingGrain);
+}
+
+// labelBlockSums over every column, the blocks (labelBlockSumBlocks) shared
+// by up to threads threads; column j of S is column j of X's alone.
+template <class Index>
+void labelBlockSums(const parallel::Blocks &blocks, int threads, const std::int32_t *labels,
+                    const double *X, Index M, Index N, double *S) {
+  parallel::runBlocks(blocks.count, threads, [&](int b) {
+    labelBlockSums<Index>(labels, X, M, N, static_cast<Index>(blocks.bounds[b]),
+                          static_cast<Index>(blocks.bounds[b + 1]), S);
+  });
 }
 
 }  // namespace pixgraph

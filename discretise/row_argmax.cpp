@@ -6,6 +6,7 @@
 
 #include "discretise/row_argmax_kernel.h"
 #include "mex.h"
+#include "mex_util/thread_count.h"
 
 extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (nrhs < 1) {
@@ -50,7 +51,10 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
                       static_cast<unsigned long long>(M));
   }
   plhs[0] = idx;
-  pixgraph::rowArgmax<std::size_t>(mxGetPr(X), M, N, 0, M, runMax,
+  const pixgraph::parallel::Blocks blocks = pixgraph::rowArgmaxBlocks(M, N);
+  const int threads =
+      pixgraph::callThreads(blocks.work, blocks.count, pixgraph::parallel::kStreamingGrain);
+  pixgraph::rowArgmax<std::size_t>(blocks, threads, mxGetPr(X), M, N, runMax,
                                    static_cast<std::int32_t *>(mxGetData(idx)));
   if (runMax != nullptr) mxFree(runMax);
 }

@@ -1,10 +1,13 @@
 // Host-free core of row_argmax: the 1-based column of each row's largest
 // value, found in one pass over a column-major matrix with one running
-// maximum per row.
+// maximum per row; blocks of rows may go to any threads.
 #ifndef PIXGRAPH_DISCRETISE_ROW_ARGMAX_KERNEL_H
 #define PIXGRAPH_DISCRETISE_ROW_ARGMAX_KERNEL_H
 
+#include <cstddef>
 #include <cstdint>
+
+#include "parallel/parallel.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
@@ -65,6 +68,24 @@ void rowArgmax(const double *X, Index M, Index N, Index rowBegin, Index rowEnd, 
 #endif
     for (; i < rowEnd; ++i) argmaxStep(x[i], column, runMax[i], idx[i]);
   }
+}
+
+// Blocks of the M rows of an M x N matrix, sixteen rows at least, so that
+// no two blocks share a cache line of idx.
+inline parallel::Blocks rowArgmaxBlocks(std::size_t M, std::size_t N) {
+  return parallel::blocksEvenly(M, static_cast<std::uint64_t>(M) * N, parallel::kStreamingGrain,
+                                16);
+}
+
+// rowArgmax over every row, the blocks (rowArgmaxBlocks) shared by up to
+// threads threads; each row's result is its own.
+template <class Index>
+void rowArgmax(const parallel::Blocks &blocks, int threads, const double *X, Index M, Index N,
+               double *runMax, std::int32_t *idx) {
+  parallel::runBlocks(blocks.count, threads, [&](int b) {
+    rowArgmax<Index>(X, M, N, static_cast<Index>(blocks.bounds[b]),
+                     static_cast<Index>(blocks.bounds[b + 1]), runMax, idx);
+  });
 }
 
 }  // namespace pixgraph

@@ -11,6 +11,7 @@
 
 #include "graph/window_pair_map_kernel.h"
 #include "mex.h"
+#include "mex_util/thread_count.h"
 
 namespace {
 
@@ -196,7 +197,11 @@ void listWholeWindows(const PairWindow &shape, mxArray *&rowIndices, mxArray *&c
   const std::int64_t total = pixgraph::countWindowPairs(shape);
   if (total > kMaxCount) refuseTooManyPairs(total);
   if (!createOutputs(total, pixels, rowIndices, columnStarts)) mexErrMsgTxt(kNoSpaceForOutput);
-  pixgraph::fillWindowPairs(shape, static_cast<std::uint32_t *>(mxGetData(rowIndices)),
+  const pixgraph::parallel::Blocks blocks = pixgraph::windowBlocks(shape, total);
+  const int threads =
+      pixgraph::callThreads(blocks.work, blocks.count, pixgraph::parallel::kStreamingGrain);
+  pixgraph::fillWindowPairs(shape, blocks, threads,
+                            static_cast<std::uint32_t *>(mxGetData(rowIndices)),
                             static_cast<std::uint32_t *>(mxGetData(columnStarts)));
 }
 

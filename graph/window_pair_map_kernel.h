@@ -1,6 +1,7 @@
 // Host-free core of window_pair_map: the window around a pixel, the length of
 // the full pixel-pair list worked out arithmetically, the full list written
-// straight into the caller's arrays, and the sampled walk that hands every
+// straight into the caller's arrays (image columns shared among threads: the
+// offset of each is known in advance), and the sampled walk that hands every
 // accepted pair to a sink in window order.
 #ifndef PIXGRAPH_GRAPH_WINDOW_PAIR_MAP_KERNEL_H
 #define PIXGRAPH_GRAPH_WINDOW_PAIR_MAP_KERNEL_H
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+#include "parallel/parallel.h"
 
 namespace pixgraph {
 
@@ -52,29 +55,58 @@ inline std::int64_t clippedReachSum(std::int64_t n, std::int64_t r) {
   return r * (r + 1) / 2 + (n - 1 - r) * r;
 }
 
-// Number of entries of the unsampled list, the sum over all pixels of
-// 1 + (rows below in the own column) + (columns to the right) * (rows of
-// the window). The sum factors into row and column sums, each a sum of
-// clipped reaches, so it takes constant time even for an image of 2^31
-// rows that is then refused; the result is below P (P + 1) / 2, which fits.
-inline std::int64_t countWindowPairs(const PairWindow &s) {
+// The sums over the rows of the image that make up the unsampled list: a
+// pixel's own-column part, 1 + (rows below in its window), and the height of
+// its clipped window. Both are sums of clipped reaches, so they take
+// constant time even for an image of 2^31 rows that is then refused; a row
+// sees as far up as down, so the heights sum to nr + 2 (rows below).
+struct WindowSums {
+  std::int64_t ownColumn = 0, windowHeight = 0;
+};
+inline WindowSums windowSums(const PairWindow &s) {
   const std::int64_t below = clippedReachSum(s.nr, s.ri);
-  const std::int64_t ownColumn = s.nr + below;
-  // A row sees as far up as down, so the window's heights sum to nr + 2 below.
-  const std::int64_t windowHeight = s.nr + 2 * below;
-  const std::int64_t columnsRight = clippedReachSum(s.nc, s.ci);
-  return ownColumn * s.nc + columnsRight * windowHeight;
+  WindowSums sums;
+  sums.ownColumn = s.nr + below;
+  sums.windowHeight = s.nr + 2 * below;
+  return sums;
 }
 
-// The full list: columnStarts (P + 1 elements) and rowIndices (countWindowPairs
-// elements), both 0-based, lists in ascending pixel order, each list being its
-// pixel and then the rest of its clipped window in ascending order. Every
-// value fits a 32-bit unsigned Index.
+// Entries of the unsampled list before image column i (0 <= i <= nc): every
+// column holds ownColumn plus (columns to its right) * windowHeight, and the
+// columns to the right of i' < i, min(ci, nc - 1 - i'), are ci up to column
+// nc - 1 - ci and then count down by one, so their sum has a closed form.
+inline std::int64_t windowEntriesBefore(const PairWindow &s, const WindowSums &sums,
+                                        std::int64_t i) {
+  const std::int64_t nc = s.nc, ci = s.ci;
+  const std::int64_t full = std::max<std::int64_t>(0, std::min<std::int64_t>(i, nc - ci));
+  const std::int64_t tail = i - full;
+  // Columns full .. i-1 have nc - 1 - full down to nc - i to their right;
+  // the product may pass 2^63 for a single-row image of 2^31 columns.
+  const std::uint64_t series =
+      static_cast<std::uint64_t>(tail) * static_cast<std::uint64_t>((nc - 1 - full) + (nc - i)) / 2;
+  const std::int64_t right = ci * full + static_cast<std::int64_t>(series);
+  return i * sums.ownColumn + right * sums.windowHeight;
+}
+
+// Number of entries of the unsampled list, the sum over all pixels of
+// 1 + (rows below in the own column) + (columns to the right) * (rows of
+// the window), which factors into row and column sums, each in closed form.
+// The result is below P (P + 1) / 2, which fits easily.
+inline std::int64_t countWindowPairs(const PairWindow &s) {
+  return windowEntriesBefore(s, windowSums(s), s.nc);
+}
+
+// Image columns first .. end-1 of the full list: columnStarts (P + 1
+// elements) and rowIndices (countWindowPairs elements), both 0-based, lists
+// in ascending pixel order, each list being its pixel and then the rest of
+// its clipped window in ascending order; the list of column first starts at
+// entry offset. Every value fits a 32-bit unsigned Index.
 template <class Index>
-void fillWindowPairs(const PairWindow &s, Index *rowIndices, Index *columnStarts) {
+void fillWindowColumns(const PairWindow &s, std::int64_t first, std::int64_t end,
+                       std::int64_t offset, Index *rowIndices, Index *columnStarts) {
   const std::int64_t nr = s.nr;
-  Index *out = rowIndices;
-  for (std::int64_t i = 0; i < s.nc; ++i) {
+  Index *out = rowIndices + offset;
+  for (std::int64_t i = first; i < end; ++i) {
     const std::int64_t colEnd = windowLastColumn(s, i);
     for (std::int64_t j = 0; j < nr; ++j) {
       const std::int64_t p = j + i * nr;
@@ -90,7 +122,28 @@ void fillWindowPairs(const PairWindow &s, Index *rowIndices, Index *columnStarts
       }
     }
   }
-  columnStarts[nr * s.nc] = static_cast<Index>(out - rowIndices);
+}
+
+// Blocks of image columns for fillWindowPairs, the work being the list's
+// entries.
+inline parallel::Blocks windowBlocks(const PairWindow &s, std::int64_t entries) {
+  return parallel::blocksEvenly(static_cast<std::size_t>(s.nc), static_cast<std::uint64_t>(entries),
+                                parallel::kStreamingGrain);
+}
+
+// The full list, as fillWindowColumns writes it, for every image column;
+// the blocks (windowBlocks) are shared by up to threads threads.
+template <class Index>
+void fillWindowPairs(const PairWindow &s, const parallel::Blocks &blocks, int threads,
+                     Index *rowIndices, Index *columnStarts) {
+  const WindowSums sums = windowSums(s);
+  parallel::runBlocks(blocks.count, threads, [&](int b) {
+    const auto first = static_cast<std::int64_t>(blocks.bounds[b]);
+    const auto end = static_cast<std::int64_t>(blocks.bounds[b + 1]);
+    fillWindowColumns(s, first, end, windowEntriesBefore(s, sums, first), rowIndices, columnStarts);
+  });
+  const std::int64_t pixels = static_cast<std::int64_t>(s.nr) * s.nc;
+  columnStarts[pixels] = static_cast<Index>(windowEntriesBefore(s, sums, s.nc));
 }
 
 // The sampled walk. For each pixel p in ascending order: keep(p, p), then the

@@ -514,6 +514,7 @@ void mxSetFieldByNumber(mxArray *a, mwIndex index, int fieldNumber, mxArray *val
 }
 
 void mxDestroyArray(mxArray *a) {
+  mexhost::detail::noteThread();
   if (!a) return;
   if (activeCall) {
     // Only the call's own free-standing arrays may go; anything else (an

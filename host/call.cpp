@@ -153,12 +153,19 @@ std::unordered_set<void *> &liveBlockSet() {
 
 bool isLive(const mxArray *a) { return liveArraySet().count(a) > 0; }
 
+void noteThread() {
+  if (activeCall && std::this_thread::get_id() != activeCall->thread)
+    ++activeCall->foreignThreadCalls;
+}
+
 bool eventFails() {
+  noteThread();
   if (!activeCall) return false;
   return activeCall->events++ == activeCall->failAt;
 }
 
 void raise(const std::string &id, const std::string &text) {
+  noteThread();
   if (activeCall) {
     ++activeCall->errorsRaised;
     activeCall->errorId = id;
@@ -329,11 +336,18 @@ CallResult Plugin::call(int nlhs, const std::vector<const mxArray *> &inputs,
         result.errorId = "mexhost:badOutput";
         result.errorText = "An output argument is not an array of the host.";
       }
-      if (result.outputs[k])
+      if (result.outputs[k] && options.checkOutputs)
         collectSparseProblems(result.outputs[k].get(), where, result.outputProblems);
     }
   }
 
+  if (state.foreignThreadCalls > 0) {
+    result.ok = false;
+    result.errorId = "mexhost:foreignThread";
+    result.errorText = "The host was called from a thread other than the gateway's.";
+    result.outputProblems += std::to_string(state.foreignThreadCalls.load()) +
+                             " host calls from a thread other than the gateway's\n";
+  }
   for (mxArray *a : state.arrays) {
     destroyTree(a);
     ++result.leftArrays;
@@ -363,6 +377,7 @@ void *mxMalloc(size_t size) {
 }
 
 void mxFree(void *p) {
+  noteThread();
   if (!p) return;
   auto &live = liveBlockSet();
   const auto it = live.find(p);
@@ -395,6 +410,7 @@ void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...) {
 }
 
 int mexPrintf(const char *format, ...) {
+  noteThread();
   va_list args;
   va_start(args, format);
   const std::string text = vformat(format, args);
@@ -408,6 +424,7 @@ int mexPrintf(const char *format, ...) {
 }
 
 int mexCallMATLAB(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[], const char *name) {
+  noteThread();
   if (!name || std::strcmp(name, "sum") != 0) {
     raise("mexhost:callMATLAB", std::string("Undefined function '") + (name ? name : "") + "'.");
   }

@@ -4,8 +4,10 @@
 #ifndef PIXGRAPH_HOST_INTERNAL_H
 #define PIXGRAPH_HOST_INTERNAL_H
 
+#include <atomic>
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -44,6 +46,9 @@ struct CallState {
   long badFrees = 0;
   long errorsRaised = 0;
   std::string errorId, errorText;  // of the latest error
+  // A real host is called from the gateway's thread only.
+  std::thread::id thread = std::this_thread::get_id();
+  std::atomic<long> foreignThreadCalls{0};
 };
 
 // Null outside a call.
@@ -53,6 +58,10 @@ extern CallState *activeCall;
 std::unordered_set<const mxArray *> &liveArraySet();
 std::unordered_set<void *> &liveBlockSet();
 bool isLive(const mxArray *a);
+
+// Counts a call of the host made inside a gateway call from another thread
+// than the gateway's.
+void noteThread();
 
 // Counts one allocation event of the active call and says whether fault
 // injection makes it fail; always false outside a call.

@@ -40,9 +40,19 @@
 %   more outputs, before anything is written.
 %
 %   Example:
-%     B = broadcast_vector_op([1 2; 3 4], [10 20], '.*', 'row')  % [10 40; 30 80]
-%     B = broadcast_vector_op([1 2; 3 4], [10 20], '.*', 'col')  % [10 20; 60 80]
-%     A = [1 2 3];
-%     broadcast_vector_op(A, [2 2], '.*', 'col');   % in place: A is [2 4 3]
+%     >> B = broadcast_vector_op([1 2; 3 4], [10 20], '.*', 'row')
+%     B =
+%        10   40
+%        30   80
+%     >> B = broadcast_vector_op([1 2; 3 4], [10 20], '.*', 'col')
+%     B =
+%        10   20
+%        60   80
+%     >> A = [1 2 3];
+%     >> broadcast_vector_op(A, [2 2], '.*', 'col');   % in place
+%     >> A
+%     A =
+%        2   4   3
+%
 %
 %   See also ROW_ARGMAX, LABEL_BLOCK_SUMS, UNIT_NORM_COLUMNS, TIMES, BSXFUN.

@@ -73,13 +73,20 @@
 %   cannot be had.
 %
 %   Example:
-%     rows = 20; cols = 30; K = 3;
-%     X = rand(rows, cols, K); X = X ./ sum(X, 3);   % a soft label map
-%     A = ones(rows, cols, K);
-%     W = ones(4, K, rows * cols); V = ones(2, K);
-%     for power = 3:-1:0
-%       Y = coarse_to_fine_fit(power, [rows cols], X, A, W, V, K, 0);
-%       X = reshape(Y, rows, cols, K);
-%     end
+%     >> rows = 20; cols = 30; K = 3;
+%     >> X = rand(rows, cols, K); X = X ./ sum(X, 3);   % a soft label map
+%     >> A = ones(rows, cols, K);
+%     >> W = ones(4, K, rows * cols); V = ones(2, K);
+%     >> for power = 3:-1:0
+%     ..   Y = coarse_to_fine_fit(power, [rows cols], X, A, W, V, K, 0);
+%     ..   X = reshape(Y, rows, cols, K);
+%     .. end
+%     Pass on grid size 2to3.000000: ... out of 40 total grids optimized
+%     Pass on grid size 2to2.000000: ... out of 150 total grids optimized
+%     Pass on grid size 2to1.000000: ... out of 600 total grids optimized
+%     Pass on grid size 2to0.000000: ... out of 600 total grids optimized
+%     >> disp(max(max(abs(sum(X, 3) - 1))) < 1e-12)   % still on the simplex
+%     1
+%
 %
 %   See also TILE_SWEEP_FIT, SIMPLEX_PROJECTION.

@@ -21,9 +21,14 @@
 %   than its length (such as zeros(m, 0)).
 %
 %   Example:
-%     W = sparse([2 1 0; 1 3 4; 0 4 5]);
-%     d = 1 ./ sqrt(sym_row_sums(tril(W)));
-%     N = diag_scale_sparse(tril(W), d, d);   % tril of D^(-1/2)*W*D^(-1/2)
-%     full(N)
+%     >> W = sparse([2 1 0; 1 3 4; 0 4 5]);
+%     >> d = 1 ./ sqrt(sym_row_sums(tril(W)));
+%     >> N = diag_scale_sparse(tril(W), d, d);   % tril of D^(-1/2)*W*D^(-1/2)
+%     >> full(N)
+%     ans =
+%        0.6667        0        0
+%        0.2041   0.3750        0
+%             0   0.4714   0.5556
+%
 %
 %   See also SYM_ROW_SUMS, LOWER_SYM_PRODUCT, SPDIAGS.

@@ -24,8 +24,14 @@
 %   Nothing is computed when an input is refused.
 %
 %   Example:
-%     S = label_block_sums(int32([1; 2; 1]), [1 2; 3 4; 5 6])   % [6 8; 3 4]
-%     Y = rand(100, 5);
-%     S = label_block_sums(row_argmax(Y), Y);   % per-class sums of the scores
+%     >> S = label_block_sums(int32([1; 2; 1]), [1 2; 3 4; 5 6])
+%     S =
+%        6   8
+%        3   4
+%     >> Y = rand(100, 5);
+%     >> S = label_block_sums(row_argmax(Y), Y);   % per-class sums of the scores
+%     >> disp(max(abs(sum(S, 1) - sum(Y, 1))) < 1e-9)   % every row in one class
+%     1
+%
 %
 %   See also ROW_ARGMAX, BROADCAST_VECTOR_OP, ACCUMARRAY, SPARSE.

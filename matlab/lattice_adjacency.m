@@ -19,6 +19,19 @@
 %   lattice_adjacency:outOfMemory when the matrix cannot be created.
 %
 %   Example:
-%     W = lattice_adjacency(2, 2);      % 8 stored entries
-%     full(W)                           % [0 1 1 0; 1 0 0 1; 1 0 0 1; 0 1 1 0]
-%     d = full(sum(lattice_adjacency(100, 100, 8)));   % degrees 3 to 8
+%     >> W = lattice_adjacency(2, 2);
+%     >> nnz(W)
+%     ans = 8
+%     >> full(W)
+%     ans =
+%        0   1   1   0
+%        1   0   0   1
+%        1   0   0   1
+%        0   1   1   0
+%     >> d = full(sum(lattice_adjacency(100, 100, 8)));
+%     >> [min(d) max(d)]                   % degrees 3 (corners) to 8
+%     ans =
+%        3   8
+%
+%
+%   See also WINDOW_PAIR_MAP, PIXEL_PAIR_WEIGHTS, TILE_LABELS, SYM_ROW_SUMS.

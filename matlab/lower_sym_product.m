@@ -21,8 +21,13 @@
 %   lower_sym_product:outOfMemory.
 %
 %   Example:
-%     W = sparse([2 1 0; 1 3 4; 0 4 5]);
-%     y = lower_sym_product([1; 1; 1], tril(W))    % [3; 8; 9], as W*[1; 1; 1]
+%     >> W = sparse([2 1 0; 1 3 4; 0 4 5]);
+%     >> y = lower_sym_product([1; 1; 1], tril(W))    % as W*[1; 1; 1]
+%     y =
+%        3
+%        8
+%        9
+%
 %
 %   See also PROJECTED_SYM_PRODUCT, SYM_ROW_SUMS, DIAG_SCALE_SPARSE,
 %   PIXEL_PAIR_WEIGHTS, EIGS.

@@ -70,16 +70,21 @@
 %   32-bit arithmetic.
 %
 %   Example:
-%     W = pixel_pair_weights(int32([0 1 1]'), int32([0 2 3]'), ...
-%                            struct('mode', 'F', 'F', [0; 2]));
-%     full(W)   % [1 0; exp(-4) 1]
+%     >> W = pixel_pair_weights(int32([0 1 1]'), int32([0 2 3]'), ...
+%     ..                        struct('mode', 'F', 'F', [0; 2]));
+%     >> full(W)                           % [1 0; exp(-4) 1]
+%     ans =
+%        1.0000        0
+%        0.0183   1.0000
+%     >> % contours on a 20 x 30 image with an edge down the middle
+%     >> emag = zeros(20, 30); emag(:, 15:16) = 1;
+%     >> ephase = ones(20, 30); ephase(:, 16:end) = -1;
+%     >> [rows, starts] = window_pair_map([20 30], 3);
+%     >> W = pixel_pair_weights(rows, starts, ...
+%     ..       struct('mode', 'IC', 'emag', emag, 'ephase', ephase, 'isPhase', 1));
+%     >> full(W(20*15 + 1, 20*14 + 1))     % across the edge: exp(-1)
+%     ans = 0.3679
 %
-%     % contours on a 20 x 30 image with an edge down the middle
-%     emag = zeros(20, 30); emag(:, 15:16) = 1;
-%     ephase = ones(20, 30); ephase(:, 16:end) = -1;
-%     [rows, starts] = window_pair_map([20 30], 3);
-%     W = pixel_pair_weights(rows, starts, ...
-%           struct('mode', 'IC', 'emag', emag, 'ephase', ephase, 'isPhase', 1));
-%     full(W(20*15 + 1, 20*14 + 1))   % across the edge: exp(-1)
 %
-%   See also WINDOW_PAIR_MAP, LATTICE_ADJACENCY, TILE_LABELS.
+%   See also WINDOW_PAIR_MAP, LATTICE_ADJACENCY, TILE_LABELS, SYM_ROW_SUMS,
+%   LOWER_SYM_PRODUCT.

@@ -26,9 +26,12 @@
 %   A zero diagonal entry of R is not detected and gives Inf or NaN values.
 %
 %   Example:
-%     W = sparse([2 1 0; 1 3 4; 0 4 5]);
-%     A = sparse([1; 1; 1]);                   % constrain to sum(y) = 0
-%     y = projected_sym_product([1; 0; 0], tril(W), A, qr(A, 0));
-%     sum(y)                                   % 0, up to rounding
+%     >> W = sparse([2 1 0; 1 3 4; 0 4 5]);
+%     >> A = sparse([1; 1; 1]);                % constrain to sum(y) = 0
+%     >> y = projected_sym_product([1; 0; 0], tril(W), A, qr(A, 0));
+%     >> disp(abs(sum(y)) < 1e-12)             % 0, up to rounding
+%     1
 %
-%   See also LOWER_SYM_PRODUCT, QR, EIGS.
+%
+%   See also LOWER_SYM_PRODUCT, SYM_ROW_SUMS, PIXEL_PAIR_WEIGHTS,
+%   UNIT_NORM_COLUMNS, QR, EIGS.

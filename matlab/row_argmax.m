@@ -22,7 +22,12 @@
 %   columns than int32 can number; row_argmax:outOfMemory.
 %
 %   Example:
-%     idx = row_argmax([1 3 2; 5 5 0; NaN 7 9])   % int32([2; 1; 1])
-%     [~, same] = max(rand(6, 4), [], 2);          % what it replaces
+%     >> idx = row_argmax([1 3 2; 5 5 0; NaN 7 9])
+%     idx =
+%       2
+%       1
+%       1
+%     >> [~, same] = max(rand(6, 4), [], 2);          % what it replaces
+%
 %
 %   See also UNIT_NORM_COLUMNS, LABEL_BLOCK_SUMS, BROADCAST_VECTOR_OP, MAX.

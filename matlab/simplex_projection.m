@@ -21,7 +21,9 @@
 %   cannot be created.
 %
 %   Example:
-%     x = simplex_projection([1 1.5 -2.1], 3)
-%     %  0.2500  0.7500  0
+%     >> x = simplex_projection([1 1.5 -2.1], 3)
+%     x =
+%        0.2500   0.7500        0
+%
 %
 %   See also COARSE_TO_FINE_FIT, TILE_SWEEP_FIT.

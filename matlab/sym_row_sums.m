@@ -18,7 +18,12 @@
 %   sym_row_sums:outOfMemory.
 %
 %   Example:
-%     W = sparse([2 1 0; 1 3 4; 0 4 5]);
-%     d = sym_row_sums(tril(W))       % [3; 8; 9], as full(sum(W, 2))
+%     >> W = sparse([2 1 0; 1 3 4; 0 4 5]);
+%     >> d = sym_row_sums(tril(W))       % as full(sum(W, 2))
+%     d =
+%        3
+%        8
+%        9
 %
-%   See also DIAG_SCALE_SPARSE, LOWER_SYM_PRODUCT, SUM.
+%
+%   See also DIAG_SCALE_SPARSE, LOWER_SYM_PRODUCT, PIXEL_PAIR_WEIGHTS, SUM.

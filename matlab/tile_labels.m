@@ -20,8 +20,13 @@
 %   counts; tile_labels:outOfMemory when the image cannot be created.
 %
 %   Example:
-%     L = tile_labels(4, 6, 2, 3)
-%     %  1 1 3 3 5 5
-%     %  1 1 3 3 5 5
-%     %  2 2 4 4 6 6
-%     %  2 2 4 4 6 6
+%     >> L = tile_labels(4, 6, 2, 3)
+%     L =
+%        1   1   3   3   5   5
+%        1   1   3   3   5   5
+%        2   2   4   4   6   6
+%        2   2   4   4   6   6
+%
+%
+%   See also LATTICE_ADJACENCY, WINDOW_PAIR_MAP, PIXEL_PAIR_WEIGHTS,
+%   LABEL_BLOCK_SUMS.

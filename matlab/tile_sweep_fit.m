@@ -35,9 +35,11 @@
 %     Pass on grid size 2to<POWER>: <a> out of <n> total grids optimized
 %
 %   Example:
-%     X = rand(8, 8, 2); X = X ./ sum(X, 3);
-%     Y = tile_sweep_fit(2, [8 8], X, ones(8, 8, 2), ones(4, 2, 64), ...
-%                        ones(2, 2), 2, 1);
-%     Y = reshape(Y, 8, 8, 2);
+%     >> X = rand(8, 8, 2); X = X ./ sum(X, 3);
+%     >> Y = tile_sweep_fit(2, [8 8], X, ones(8, 8, 2), ones(4, 2, 64), ...
+%     ..                    ones(2, 2), 2, 1);
+%     Pass on grid size 2to2.000000: 16 out of 16 total grids optimized
+%     >> Y = reshape(Y, 8, 8, 2);
+%
 %
 %   See also COARSE_TO_FINE_FIT, SIMPLEX_PROJECTION.

@@ -18,8 +18,14 @@
 %   for an X that is not a full double array; unit_norm_columns:outOfMemory.
 %
 %   Example:
-%     Y = unit_norm_columns([3 0; 4 2])    % [0.6 0; 0.8 1]
-%     V = rand(100, 3);
-%     unit_norm_columns(V);                % V itself now has unit columns
+%     >> Y = unit_norm_columns([3 0; 4 2])
+%     Y =
+%        0.6000        0
+%        0.8000   1.0000
+%     >> V = rand(100, 3);
+%     >> unit_norm_columns(V);                % V itself now has unit columns
+%     >> disp(max(abs(sqrt(sum(V .^ 2)) - 1)) < 1e-12)
+%     1
 %
-%   See also PROJECTED_SYM_PRODUCT, LOWER_SYM_PRODUCT, VECNORM.
+%
+%   See also PROJECTED_SYM_PRODUCT, LOWER_SYM_PRODUCT, ROW_ARGMAX, VECNORM.

@@ -33,6 +33,14 @@
 %   or the list does not fit 32-bit counts.
 %
 %   Example:
-%     [r, c] = window_pair_map([3 3], 1);   % 29 pairs, c = [0 4 9 12 ... 29]'
-%     W = pixel_pair_weights(r, c, struct('mode', 'F', 'F', rand(9, 3)));
-%     W = W + tril(W, -1)';                % the full symmetric affinity
+%     >> [r, c] = window_pair_map([3 3], 1);
+%     >> numel(r)                          % 29 pairs
+%     ans = 29
+%     >> c'
+%     ans =
+%        0   4   9  12  16  21  24  26  28  29
+%     >> W = pixel_pair_weights(r, c, struct('mode', 'F', 'F', rand(9, 3)));
+%     >> W = W + tril(W, -1)';             % the full symmetric affinity
+%
+%
+%   See also PIXEL_PAIR_WEIGHTS, LATTICE_ADJACENCY, TILE_LABELS.

@@ -1,10 +1,12 @@
 // Gateway of diag_scale_sparse: T = diag_scale_sparse(S, d1, d2) returns
 // diag(d1)*S*diag(d2) for a sparse S, touching only its stored entries; an
-// empty factor means no scaling on that side. Calls the host directly.
+// empty factor means no scaling on that side. Calls the host directly; a
+// large S is shared among threads in blocks of columns.
 #include <algorithm>
 #include <cstddef>
 
 #include "mex.h"
+#include "mex_util/thread_count.h"
 #include "operators/diag_scale_sparse_kernel.h"
 
 namespace {
@@ -50,7 +52,11 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
                               Pi != nullptr ? mxCOMPLEX : mxREAL);
   if (T == nullptr) mexErrMsgTxt("Not enough space for the output matrix.");
   plhs[0] = T;
-  pixgraph::diagScaleSparse(static_cast<mwIndex>(n), mxGetJc(S), mxGetIr(S), mxGetPr(S), Pi,
+  const mwIndex columns = static_cast<mwIndex>(n);
+  const pixgraph::parallel::Blocks blocks = pixgraph::diagScaleBlocks(columns, mxGetJc(S));
+  const int threads =
+      pixgraph::callThreads(blocks.work, blocks.count, pixgraph::parallel::kStreamingGrain);
+  pixgraph::diagScaleSparse(blocks, threads, columns, mxGetJc(S), mxGetIr(S), mxGetPr(S), Pi,
                             length1 > 0 ? mxGetPr(D1) : nullptr,
                             length2 > 0 ? mxGetPr(D2) : nullptr, mxGetJc(T), mxGetIr(T), mxGetPr(T),
                             mxGetPi(T));

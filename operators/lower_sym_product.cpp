@@ -1,12 +1,14 @@
 // Gateway of lower_sym_product: y = lower_sym_product(x, W) returns W*x for
 // the symmetric sparse matrix whose lower triangle, diagonal included, is W.
 // Reads go through the checked wrappers; inputs that would make the product
-// read outside an array are refused before the output is created.
+// read outside an array are refused before the output is created. A large W
+// is shared among threads in fixed column blocks (symmetric_blocks.h).
 #include <cstddef>
 
 #include "mex.h"
 #include "mex_util/checked.h"
-#include "sparse_kernels/symmetric_products.h"
+#include "mex_util/thread_count.h"
+#include "sparse_kernels/symmetric_blocks.h"
 
 extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (nrhs < 2) {
@@ -48,6 +50,23 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
                       static_cast<unsigned long long>(n));
   }
   double *out = mxGetPrChecked(y);
-  pixgraph::CSRsymm_VecMult_CAB_double_tril(static_cast<mwIndex>(n), values, rows, starts, x, out);
+  const pixgraph::SymmetricSize size =
+      pixgraph::symmetricSize<mwIndex>(static_cast<mwIndex>(n), starts);
+  const int threads = pixgraph::callThreads(size.work, size.count, pixgraph::kSymmetricGrain);
+  const pixgraph::SymmetricBlocks plan =
+      pixgraph::planSymmetricBlocks<mwIndex>(static_cast<mwIndex>(n), rows, starts, false, threads);
+  double *work = nullptr;
+  if (plan.workLength() > 0) {
+    work = static_cast<double *>(mxCallocChecked(plan.workLength(), sizeof(double)));
+    if (work == nullptr) {
+      mxDestroyArray(y);
+      mexErrMsgIdAndTxt("lower_sym_product:outOfMemory",
+                        "Not enough memory for the work buffer of the product (%llu values).",
+                        static_cast<unsigned long long>(plan.workLength()));
+    }
+  }
+  pixgraph::CSRsymm_VecMult_CAB_double_tril_blocks<mwIndex>(plan, threads, static_cast<mwIndex>(n),
+                                                            values, rows, starts, x, work, out);
+  if (work != nullptr) mxFree(work);
   plhs[0] = y;
 }

@@ -2,11 +2,13 @@
 // returns P*W*P*x, W symmetric and stored as its lower triangle, P the
 // projector onto the complement of the columns of A and R the triangular
 // factor of A (A'*A = R'*R). Every input is checked against what the
-// product reads before anything is created; the eight work buffers are
-// freed before the call returns, on its out-of-memory exit too.
+// product reads before anything is created; the eight work buffers (nine
+// when the product with W is shared among threads) are freed before the call
+// returns, on its out-of-memory exit too.
 #include <cstddef>
 
 #include "mex.h"
+#include "mex_util/thread_count.h"
 #include "operators/projected_sym_product_kernel.h"
 
 namespace {
@@ -95,12 +97,16 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
     mexErrMsgIdAndTxt("projected_sym_product:outOfMemory",
                       "Not enough memory for the %llu x 1 result.", wide(n));
   }
+  const pixgraph::SymmetricSize size = pixgraph::symmetricSize<mwIndex>(W.rows, W.Jc);
+  const int threads = pixgraph::callThreads(size.work, size.count, pixgraph::kSymmetricGrain);
+  const pixgraph::SymmetricBlocks plan =
+      pixgraph::planSymmetricBlocks<mwIndex>(W.rows, W.Ir, W.Jc, false, threads);
   pixgraph::ProjectionWork work;
-  double **buffers[] = {&work.t1, &work.t3, &work.t2, &work.u,
-                        &work.v,  &work.t4, &work.t5, &work.t6};
-  const std::size_t lengths[] = {k, k, k, n, n, k, k, k};
-  constexpr int kBuffers = sizeof lengths / sizeof lengths[0];
-  for (int b = 0; b < kBuffers; ++b) {
+  double **buffers[] = {&work.t1, &work.t3, &work.t2, &work.u,     &work.v,
+                        &work.t4, &work.t5, &work.t6, &work.blocks};
+  const std::size_t lengths[] = {k, k, k, n, n, k, k, k, plan.workLength()};
+  const int bufferCount = plan.workLength() > 0 ? 9 : 8;
+  for (int b = 0; b < bufferCount; ++b) {
     // One element at least, so that a null result always means no memory.
     *buffers[b] = static_cast<double *>(mxCalloc(lengths[b] > 0 ? lengths[b] : 1, sizeof(double)));
     if (*buffers[b] == nullptr) {
@@ -112,7 +118,7 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
     }
   }
 
-  pixgraph::projectedSymProduct(W, A, R, x, work, mxGetPr(y));
-  for (int b = 0; b < kBuffers; ++b) mxFree(*buffers[b]);
+  pixgraph::projectedSymProduct(W, A, R, x, work, plan, threads, mxGetPr(y));
+  for (int b = 0; b < bufferCount; ++b) mxFree(*buffers[b]);
   plhs[0] = y;
 }

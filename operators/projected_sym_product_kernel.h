@@ -1,12 +1,15 @@
 // Host-free core of projected_sym_product: y = P*W*P*x with the projector
 // P = I - A*inv(A'*A)*A' onto the complement of the columns of A, applied
 // through the triangular factor R of A (A'*A = R'*R) without forming A'*A.
+// The product with W is shared among threads (symmetric_blocks.h); the
+// products with A and the solves with R, a small part of the work, are not.
 #ifndef PIXGRAPH_OPERATORS_PROJECTED_SYM_PRODUCT_KERNEL_H
 #define PIXGRAPH_OPERATORS_PROJECTED_SYM_PRODUCT_KERNEL_H
 
 #include <algorithm>
 
 #include "sparse_kernels/sparse_kernels.h"
+#include "sparse_kernels/symmetric_blocks.h"
 
 namespace pixgraph {
 
@@ -19,9 +22,11 @@ struct SparseArrays {
 };
 
 // The work buffers, in the order they are taken: t1, t3, t2, t4, t5 and t6
-// of R's order k, u and v of W's order n.
+// of R's order k, u and v of W's order n; then the product's own, blocks,
+// of the plan's work length (null when that is 0).
 struct ProjectionWork {
   double *t1, *t3, *t2, *u, *v, *t4, *t5, *t6;
+  double *blocks = nullptr;
 };
 
 // out = in - A*inv(R'*R)*A'*in for the n values of in, through a = A'*in,
@@ -38,13 +43,14 @@ void removeConstraintPart(const SparseArrays<Index> &A, const SparseArrays<Index
 
 // y = P*W*P*x for W of order W.rows stored as its lower triangle, A with
 // W.rows rows and R of A's column count, its diagonal the last entry of each
-// column; x and y have W.rows values.
+// column; x and y have W.rows values. plan is planSymmetricBlocks of W.
 template <class Index>
 void projectedSymProduct(const SparseArrays<Index> &W, const SparseArrays<Index> &A,
                          const SparseArrays<Index> &R, const double *x, const ProjectionWork &w,
-                         double *y) {
+                         const SymmetricBlocks &plan, int threads, double *y) {
   removeConstraintPart(A, R, x, w.t1, w.t2, w.t3, w.u);
-  CSRsymm_VecMult_CAB_double_tril<Index>(W.rows, W.Pr, W.Ir, W.Jc, w.u, w.v);
+  CSRsymm_VecMult_CAB_double_tril_blocks<Index>(plan, threads, W.rows, W.Pr, W.Ir, W.Jc, w.u,
+                                                w.blocks, w.v);
   removeConstraintPart(A, R, w.v, w.t4, w.t5, w.t6, y);
 }
 

@@ -1,11 +1,13 @@
 // Gateway of sym_row_sums: d = sym_row_sums(W) returns the row sums of the
 // symmetric sparse matrix whose lower triangle W holds, without forming the
 // upper half; a full input goes to the host's own sum(W, 2). Host calls go
-// through the checked wrappers.
+// through the checked wrappers. A large W is shared among threads in fixed
+// column blocks (symmetric_blocks.h).
 #include <cstddef>
 
 #include "mex.h"
 #include "mex_util/checked.h"
+#include "mex_util/thread_count.h"
 #include "operators/sym_row_sums_kernel.h"
 
 extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
@@ -32,7 +34,25 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
       mexErrMsgIdAndTxt("sym_row_sums:outOfMemory", "Not enough memory for the %llu x 1 result.",
                         static_cast<unsigned long long>(n));
     }
-    pixgraph::symRowSums(mxGetPrChecked(d), rows, starts, values, static_cast<mwIndex>(n));
+    double *sums = mxGetPrChecked(d);
+    const pixgraph::SymmetricSize size =
+        pixgraph::symmetricSize<mwIndex>(static_cast<mwIndex>(n), starts);
+    const int threads = pixgraph::callThreads(size.work, size.count, pixgraph::kSymmetricGrain);
+    const pixgraph::SymmetricBlocks plan = pixgraph::planSymmetricBlocks<mwIndex>(
+        static_cast<mwIndex>(n), rows, starts, true, threads);
+    double *work = nullptr;
+    if (plan.workLength() > 0) {
+      work = static_cast<double *>(mxCallocChecked(plan.workLength(), sizeof(double)));
+      if (work == nullptr) {
+        mxDestroyArray(d);
+        mexErrMsgIdAndTxt("sym_row_sums:outOfMemory",
+                          "Not enough memory for the work buffer of the sums (%llu values).",
+                          static_cast<unsigned long long>(plan.workLength()));
+      }
+    }
+    pixgraph::symRowSumsBlocks<mwIndex>(plan, threads, sums, rows, starts, values,
+                                        static_cast<mwIndex>(n), work);
+    if (work != nullptr) mxFree(work);
     plhs[0] = d;
     return;
   }

@@ -5,7 +5,19 @@
 #include <cstddef>
 
 #include "mex.h"
+#include "mex_util/thread_count.h"
 #include "operators/unit_norm_columns_kernel.h"
+
+namespace {
+
+void normalise(std::size_t m, std::size_t n, const double *X, double *Y) {
+  const pixgraph::parallel::Blocks blocks = pixgraph::unitNormBlocks(m, n);
+  pixgraph::unitNormColumns(
+      blocks, pixgraph::callThreads(blocks.work, blocks.count, pixgraph::parallel::kStreamingGrain),
+      m, X, Y);
+}
+
+}  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (nrhs < 1) {
@@ -20,7 +32,7 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   const std::size_t m = mxGetM(X), n = mxGetN(X);
   double *values = mxGetPr(X);
   if (nlhs == 0) {
-    pixgraph::unitNormColumns(m, n, values, values);
+    normalise(m, n, values, values);
     return;
   }
   mxArray *Y = mxCreateDoubleMatrix(static_cast<mwSize>(m), static_cast<mwSize>(n), mxREAL);
@@ -29,6 +41,6 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
                       "Not enough memory for the %llu x %llu result.",
                       static_cast<unsigned long long>(m), static_cast<unsigned long long>(n));
   }
-  pixgraph::unitNormColumns(m, n, values, mxGetPr(Y));
+  normalise(m, n, values, mxGetPr(Y));
   plhs[0] = Y;
 }

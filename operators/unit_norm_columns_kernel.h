@@ -1,10 +1,14 @@
 // Host-free core of unit_norm_columns: every column of a dense column-major
-// matrix multiplied by the reciprocal of its Euclidean length.
+// matrix multiplied by the reciprocal of its Euclidean length. Columns are
+// independent, so blocks of them may go to any threads.
 #ifndef PIXGRAPH_OPERATORS_UNIT_NORM_COLUMNS_KERNEL_H
 #define PIXGRAPH_OPERATORS_UNIT_NORM_COLUMNS_KERNEL_H
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+
+#include "parallel/parallel.h"
 
 namespace pixgraph {
 
@@ -41,15 +45,31 @@ inline void scaleFourColumns(std::size_t m, const double *X, double *Y) {
 
 }  // namespace unit_norm_detail
 
-// Y[:, c] = X[:, c] / norm(X[:, c]) for the m x n matrix X, computed as the
-// product with 1/sqrt(s), s the sum of squares in row order. Y may be X
-// itself (in place). A zero column gives NaNs (0 * inf), a column holding
-// an infinity zeros and a NaN.
-inline void unitNormColumns(std::size_t m, std::size_t n, const double *X, double *Y) {
+// Y[:, c] = X[:, c] / norm(X[:, c]) for columns first .. end-1 of the
+// column-major X with m rows, computed as the product with 1/sqrt(s), s the
+// sum of squares in row order, whichever columns are taken together. Y may
+// be X itself (in place). A zero column gives NaNs (0 * inf), a column
+// holding an infinity zeros and a NaN.
+inline void unitNormColumnRange(std::size_t m, std::size_t first, std::size_t end, const double *X,
+                                double *Y) {
   if (m == 0) return;
-  std::size_t c = 0;
-  for (; n - c >= 4; c += 4) unit_norm_detail::scaleFourColumns(m, X + c * m, Y + c * m);
-  for (; c < n; ++c) unit_norm_detail::scaleColumn(m, X + c * m, Y + c * m);
+  std::size_t c = first;
+  for (; end - c >= 4; c += 4) unit_norm_detail::scaleFourColumns(m, X + c * m, Y + c * m);
+  for (; c < end; ++c) unit_norm_detail::scaleColumn(m, X + c * m, Y + c * m);
+}
+
+// Blocks of the n columns of an m x n matrix.
+inline parallel::Blocks unitNormBlocks(std::size_t m, std::size_t n) {
+  return parallel::blocksEvenly(n, static_cast<std::uint64_t>(m) * n, parallel::kStreamingGrain);
+}
+
+// Every column of the m x n matrix X, the blocks (unitNormBlocks) shared by
+// up to threads threads.
+inline void unitNormColumns(const parallel::Blocks &blocks, int threads, std::size_t m,
+                            const double *X, double *Y) {
+  parallel::runBlocks(blocks.count, threads, [&](int b) {
+    unitNormColumnRange(m, blocks.bounds[b], blocks.bounds[b + 1], X, Y);
+  });
 }
 
 }  // namespace pixgraph

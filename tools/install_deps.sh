@@ -6,8 +6,11 @@
 set -euo pipefail
 
 packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev libeigen3-dev)
-# The fuzz target: clang and its sanitizer and libFuzzer runtimes.
+# clang and its sanitizer and libFuzzer runtimes: the fuzz target and the
+# ThreadSanitizer tree of make check.
 packages+=(clang libclang-rt-dev)
+# The help examples run as tests (doctest); the benchmark chart is drawn by gnuplot.
+packages+=(octave-doctest gnuplot-nox)
 
 # The other platforms of `make check`: 32-bit Linux (-m32), and Windows cross-
 # built with MinGW-w64 and run under Wine; 32-bit Wine is an i386 package.

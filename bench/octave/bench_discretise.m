@@ -19,6 +19,7 @@ function bench_discretise ()
   printf ('row_argmax (results agree: %d)\n', agree);
   printf ('  plug-in %.2f ms, [~, i] = max (X, [], 2) %.2f ms, ratio %.2f (target >= 2)\n', ...
           1e3 * t, 1e3 * to, to / t);
+  report_row (sprintf ('row_argmax %d x %d', M, N), t, '[~, i] = max (X, [], 2)', to, 2);
 
   labels = int32 (randi (N, M, 1));
   rows = (1:M)'; cols = double (labels);
@@ -29,6 +30,8 @@ function bench_discretise ()
   printf ('label_block_sums, labels 1 to %d (results agree: %d)\n', N, agree);
   printf ('  plug-in %.2f ms, sparse (1:M, labels, 1, M, N)'' * X %.2f ms, ratio %.2f (target >= 5)\n', ...
           1e3 * t, 1e3 * to, to / t);
+  report_row (sprintf ('label_block_sums %d x %d', M, N), t, ...
+                'sparse (1:M, labels, 1, M, N)'' * X', to, 5);
 
   % A v longer than X leaves g = 0: the plug-in creates the output and returns
   % it untouched, which is what Octave's creation and copy of it cost.
@@ -51,6 +54,10 @@ function bench_discretise ()
     printf (['  with an output %.2f ms (floor: creating and returning it untouched %.2f ms), ' ...
              'X .* v %.2f ms, ratio %.2f (target >= 1)\n'], 1e3 * t, 1e3 * floor_, 1e3 * to, to / t);
     printf ('  in place %.2f ms, ratio %.2f against X .* v (target >= 1.5)\n', 1e3 * ti, to / ti);
+    name = sprintf ('broadcast_vector_op ''%s'' %d x %d', direction{1}, M, N);
+    report_row ([name ', with an output'], t, 'X .* v', to, 1);
+    report_row ([name ', with an output'], t, 'floor: an untouched output of its size', floor_);
+    report_row ([name ', in place'], ti, 'X .* v', to, 1.5);
   end
 end
 

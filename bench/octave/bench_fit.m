@@ -20,6 +20,8 @@ function bench_fit ()
           rows, cols, K, agree);
   printf ('  plug-in %.4f s, plain-Octave sweep %.3f s, ratio %.0f (target >= 20)\n', ...
           t, tr, tr / t);
+  report_row (sprintf ('coarse_to_fine_fit %d x %d x %d, power 3', rows, cols, K), t, ...
+                'the plain-Octave sweep', tr, 20);
 
   n = 20; count = 1e5;
   V = randn (n, count);
@@ -34,6 +36,9 @@ function bench_fit ()
           count, n, max (abs (x(:) - xr(:))));
   printf (['  plug-in %.3f s (%.1f us a call), sort-based Octave %.3f s, ratio %.1f; ' ...
            'the same loop around zeros (1, %d) %.3f s\n'], t, 1e6 * t / count, tr, tr / t, n, tf);
+  name = sprintf ('simplex_projection, %d calls on vectors of length %d', count, n);
+  report_row (name, t, 'the sort-based projection in Octave', tr);
+  report_row (name, t, sprintf ('floor: the same loop around zeros (1, %d)', n), tf);
 end
 
 % The plug-in with its summary line captured, in the timing too.

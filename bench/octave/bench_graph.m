@@ -13,6 +13,9 @@ function bench_graph ()
           nr, nc, r, numel (rows), agree);
   printf ('  plug-in %.3f s, vectorised Octave %.3f s, ratio %.1f (target >= 10); one copy of the outputs %.3f s\n', ...
           t, tv, tv / t, tc);
+  name = sprintf ('window_pair_map %d x %d, radius %d', nr, nc, r);
+  report_row (name, t, 'vectorised Octave', tv, 10);
+  report_row (name, t, 'one copy of its outputs', tc);
 
   n = 2000;
   for conn = [4 8]
@@ -21,6 +24,8 @@ function bench_graph ()
     agree = isequal (lattice_adjacency (n, n, conn), lattice_vectorised (n, n, conn));
     printf ('lattice_adjacency %d x %d, %d-connected (results agree: %d)\n', n, n, conn, agree);
     printf ('  plug-in %.3f s, vectorised Octave %.3f s, ratio %.1f (target >= 5)\n', t, tv, tv / t);
+    report_row (sprintf ('lattice_adjacency %d x %d, %d-connected', n, n, conn), t, ...
+                  'vectorised Octave, sparse (i, j, 1)', tv, 5);
   end
 end
 

@@ -19,12 +19,14 @@ function bench_operators ()
   x = rand (n, 1) - 0.5;
   printf ('operators on a %d x %d image, radius %d: %d entries in L, %d in W\n', ...
           nr, nc, r, nnz (L), nnz (W));
+  of_L = sprintf (', L of %d x %d, radius %d', nr, nc, r);
 
   t = best_of (10, @() lower_sym_product (x, L), 1);
   to = best_of (5, @() W * x, 1);
   agree = norm (lower_sym_product (x, L) - W * x, inf) / norm (W * x, inf);
   printf ('lower_sym_product(x, L) %.1f ms, W*x %.1f ms: ratio %.1f (target >= 5; relative difference %.1e)\n', ...
           1e3 * t, 1e3 * to, to / t, agree);
+  report_row (['lower_sym_product(x, L)' of_L], t, 'W * x', to, 5);
   t_lower = t;
 
   t = best_of (10, @() sym_row_sums (L), 1);
@@ -32,6 +34,7 @@ function bench_operators ()
   agree = norm (sym_row_sums (L) - sum (W, 2), inf) / norm (sum (W, 2), inf);
   printf ('sym_row_sums(L) %.1f ms, sum(W, 2) %.1f ms: ratio %.1f (target >= 2; relative difference %.1e)\n', ...
           1e3 * t, 1e3 * to, to / t, agree);
+  report_row (['sym_row_sums(L)' of_L], t, 'sum (W, 2)', to, 2);
 
   d = 1 ./ sqrt (sym_row_sums (L));
   t = best_of (3, @() diag_scale_sparse (L, d, d), 1);
@@ -41,6 +44,10 @@ function bench_operators ()
   tw = best_of (1, @() spdiags (d, 0, n, n) * W * spdiags (d, 0, n, n), 1);
   printf ('diag_scale_sparse(L, d, d) %.0f ms (floor, an untouched output of L''s size: %.0f ms; floor and one copy of L into it: %.0f ms), spdiags(d)*L*spdiags(d) %.0f ms: ratio %.1f (target >= 10; the floor alone allows %.1f; the plug-in beyond the floor %.0f ms); on the full W %.0f ms, ratio %.1f\n', ...
           1e3 * t, 1e3 * tf, 1e3 * tc, 1e3 * to, to / t, to / tf, 1e3 * (t - tf), 1e3 * tw, tw / t);
+  report_row (['diag_scale_sparse(L, d, d)' of_L], t, 'spdiags (d) * L * spdiags (d)', to, 10);
+  report_row (['diag_scale_sparse(L, d, d)' of_L], t, 'spdiags (d) * W * spdiags (d), the full W', tw);
+  report_row (['diag_scale_sparse(L, d, d)' of_L], t, 'floor: an untouched output of its size', tf);
+  report_row (['diag_scale_sparse(L, d, d)' of_L], t, 'floor and one copy of L into it', tc);
 
   k = 20;
   A = constraints (n, k);
@@ -50,6 +57,8 @@ function bench_operators ()
   ta = best_of (10, @() four_products (A, x, c), 1);
   printf ('projected_sym_product, k = %d (%d entries in A): %.1f ms; lower_sym_product %.1f ms + four products with A %.1f ms: ratio %.2f (target <= 1.3)\n', ...
           k, nnz (A), 1e3 * t, 1e3 * t_lower, 1e3 * ta, t / (t_lower + ta));
+  report_row (sprintf ('projected_sym_product%s, k = %d', of_L, k), t, ...
+                'lower_sym_product + four products with A', t_lower + ta, 1 / 1.3);
   clear W L A R;
 
   X = rand (154401, 20);
@@ -60,6 +69,10 @@ function bench_operators ()
   t_in = best_of (10, @() unit_norm_columns (X));   % in place, no output
   printf ('unit_norm_columns on %d x %d: X ./ sqrt(sum(X.^2, 1)) %.2f ms; in place %.2f ms: ratio %.1f; with an output %.2f ms (floor %.2f ms, floor and one copy of X %.2f ms): ratio %.1f (target >= 2 each; the floor alone allows %.1f)\n', ...
           rows (X), columns (X), 1e3 * to, 1e3 * t_in, to / t_in, 1e3 * t_out, 1e3 * tf, 1e3 * tc, to / t_out, to / tf);
+  name = sprintf ('unit_norm_columns %d x %d', rows (X), columns (X));
+  report_row ([name ', in place'], t_in, 'X ./ sqrt (sum (X .^ 2, 1))', to, 2);
+  report_row ([name ', with an output'], t_out, 'X ./ sqrt (sum (X .^ 2, 1))', to, 2);
+  report_row ([name ', with an output'], t_out, 'floor: an untouched output of its size', tf);
 end
 
 % 20 constraint columns, each the indicator of a random 5 % of the pixels.

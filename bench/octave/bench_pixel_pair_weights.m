@@ -34,6 +34,9 @@ function bench_mode_f ()
   assert (max (abs (nonzeros (W - V))) < 1e-12 || nnz (W - V) == 0);
   printf ('  plug-in %.3f s; vectorised Octave %.3f s (%.3f s without forming i, j)\n', t, tv, tw);
   printf ('  ratio %.1f (%.1f without forming i, j); target >= 5\n', tv / t, tw / t);
+  name = sprintf ('pixel_pair_weights "F", %d x %d, radius %d, %d features', nr, nc, r, d);
+  report_row (name, t, 'vectorised Octave, from the pattern', tv, 5);
+  report_row (name, t, 'vectorised Octave, given i and j', tw, 5);
 end
 
 function [rows, starts] = window_pattern (nr, nc, r)
@@ -101,6 +104,9 @@ function bench_mode_ic ()
           sample, tv, nsv, agree);
   printf ('  ratio per entry %.1f; beyond the floor %.1f (plug-in %.1f ns/entry above it); target >= 20\n', ...
           nsv / ns, nsv / (ns - nsf), ns - nsf);
+  name = sprintf ('pixel_pair_weights "IC", %d x %d, radius %d, per entry', nr, nc, r);
+  report_row (name, t / entries, 'vectorised Octave walk', tv / sample, 20);
+  report_row (name, t / entries, 'floor: an untouched output of its size', tf / entries);
 end
 
 % The "IC" weights of the pairs (i, j) by the plain-Octave walk.

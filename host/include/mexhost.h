@@ -95,6 +95,10 @@ struct CallOptions {
   // Make the k-th (0-based) allocation or array creation of the call return
   // null; -1 disables fault injection.
   long failAt = -1;
+  // Check the structure of every sparse output (rows in range and strictly
+  // ascending) into CallResult::outputProblems. Benchmarks turn it off, to
+  // time the plug-in and not this host's own check.
+  bool checkOutputs = true;
 };
 
 struct CallResult {
@@ -107,7 +111,8 @@ struct CallResult {
   long leftBlocks = 0;            // mxCalloc blocks the host reclaimed at the end
   long leftArrays = 0;            // created arrays not handed out, reclaimed at the end
   long badFrees = 0;              // mxFree/mxDestroyArray of pointers the host never gave
-  std::string outputProblems;     // invalid sparse outputs, unassigned outputs
+  std::string outputProblems;     // invalid sparse outputs, unassigned outputs, host calls
+                                  // from a thread other than the gateway's (a failed call)
 
   const mxArray *out(std::size_t k) const {
     return k < outputs.size() ? outputs[k].get() : nullptr;

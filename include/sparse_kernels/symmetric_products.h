@@ -48,6 +48,53 @@ void CSRsymm_VecMult_CAB_double(SizeOf<Index> /*m*/, SizeOf<Index> n, const doub
   sparse_detail::addSymmetricRows<Index>(n, Pr, Ir, Jc, x, y);
 }
 
+namespace sparse_detail {
+
+// The product below over columns first .. end-1 only, into y whose element 0
+// stands for row base (every row the columns reach is base or more): y holds
+// what earlier columns of the range have sent to it, and gets the rest.
+template <class Index>
+void trilColumns(Index first, Index end, Index base, const double *Pr, const Index *Ir,
+                 const Index *Jc, const double *x, double *__restrict y) {
+  const double *v = Pr + (Jc[first] - Jc[0]);
+  for (Index i = first; i < end; ++i) {
+    Index k = Jc[i];
+    const Index stop = Jc[i + 1];
+    const double xi = x[i];
+    // Earlier rows have already sent their mirrored entries to y[i].
+    double s0 = y[i - base], s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    if (k < stop && Ir[k] == i) {
+      s0 += xi * *v++;
+      ++k;
+    }
+    for (; stop - k >= 8; k += 8, v += 8) {
+      prefetchAhead(v);
+      prefetchAhead(Ir + k);
+      for (int h = 0; h < 8; h += 4) {
+        const Index r0 = Ir[k + h], r1 = Ir[k + h + 1], r2 = Ir[k + h + 2], r3 = Ir[k + h + 3];
+        const double v0 = v[h], v1 = v[h + 1], v2 = v[h + 2], v3 = v[h + 3];
+        y[r0 - base] += xi * v0;
+        s0 += x[r0] * v0;
+        y[r1 - base] += xi * v1;
+        s1 += x[r1] * v1;
+        y[r2 - base] += xi * v2;
+        s2 += x[r2] * v2;
+        y[r3 - base] += xi * v3;
+        s3 += x[r3] * v3;
+      }
+    }
+    for (; k < stop; ++k) {
+      const Index r = Ir[k];
+      const double value = *v++;
+      y[r - base] += xi * value;
+      s0 += x[r] * value;
+    }
+    y[i - base] = (s0 + s1) + (s2 + s3);
+  }
+}
+
+}  // namespace sparse_detail
+
 // y = (L + L' - D)*x for the lower triangle L (diagonal D) of a symmetric
 // matrix of order n in the host's form: column i holds rows r >= i in
 // ascending order, so a stored diagonal is the column's first entry, and
@@ -59,41 +106,7 @@ template <class Index>
 void CSRsymm_VecMult_CAB_double_tril(SizeOf<Index> n, const double *Pr, const Index *Ir,
                                      const Index *Jc, const double *x, double *__restrict y) {
   for (Index i = 0; i < n; ++i) y[i] = 0.0;
-  const double *v = Pr;
-  for (Index i = 0; i < n; ++i) {
-    Index k = Jc[i];
-    const Index end = Jc[i + 1];
-    const double xi = x[i];
-    // Earlier rows have already sent their mirrored entries to y[i].
-    double s0 = y[i], s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    if (k < end && Ir[k] == i) {
-      s0 += xi * *v++;
-      ++k;
-    }
-    for (; end - k >= 8; k += 8, v += 8) {
-      prefetchAhead(v);
-      prefetchAhead(Ir + k);
-      for (int h = 0; h < 8; h += 4) {
-        const Index r0 = Ir[k + h], r1 = Ir[k + h + 1], r2 = Ir[k + h + 2], r3 = Ir[k + h + 3];
-        const double v0 = v[h], v1 = v[h + 1], v2 = v[h + 2], v3 = v[h + 3];
-        y[r0] += xi * v0;
-        s0 += x[r0] * v0;
-        y[r1] += xi * v1;
-        s1 += x[r1] * v1;
-        y[r2] += xi * v2;
-        s2 += x[r2] * v2;
-        y[r3] += xi * v3;
-        s3 += x[r3] * v3;
-      }
-    }
-    for (; k < end; ++k) {
-      const Index r = Ir[k];
-      const double value = *v++;
-      y[r] += xi * value;
-      s0 += x[r] * value;
-    }
-    y[i] = (s0 + s1) + (s2 + s3);
-  }
+  sparse_detail::trilColumns<Index>(0, n, 0, Pr, Ir, Jc, x, y);
 }
 
 // The same product for a complex matrix and vector (real and imaginary parts

@@ -251,6 +251,16 @@ TEST_F(Host, ErrorsUnwindAndTheirArraysAreReclaimed) {
   EXPECT_THROW(Plugin("/nonexistent/plugin.so"), std::runtime_error);
 }
 
+TEST_F(Host, CallsFromAnotherThreadAreReported) {
+  const CallResult r = run(1, "thread");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.errorId, "mexhost:foreignThread");
+  EXPECT_NE(r.outputProblems.find("2 host calls from a thread other than the gateway's"),
+            std::string::npos)
+      << r.outputProblems;
+  EXPECT_EQ(r.leftBlocks, 0);
+}
+
 TEST_F(Host, PrintingIsCapturedWhole) {
   const std::string longText(3000, 'p');
   ArrayPtr t = string(longText);

@@ -1,0 +1,51 @@
+// The threads a call may use, as the host sets it: MATLAB's
+// maxNumCompThreads where the plug-in runs in MATLAB, otherwise
+// OMP_NUM_THREADS or the CPUs the process may use. Asked on the calling
+// thread, before any thread starts, and only by calls large enough to share.
+#ifndef PIXGRAPH_MEX_UTIL_THREAD_COUNT_H
+#define PIXGRAPH_MEX_UTIL_THREAD_COUNT_H
+
+#include <cstdint>
+
+#include "mex.h"
+#include "parallel/parallel.h"
+
+// MATLAB's own mex defines MATLAB_MEX_FILE; Octave's mex.h (octave_mex_h) and
+// the own host have no maxNumCompThreads, and there a call of an unknown
+// function raises an error that does not return.
+#if !defined(PIXGRAPH_SINGLE_THREAD) && defined(MATLAB_MEX_FILE) && !defined(octave_mex_h) && \
+    !defined(PIXGRAPH_OWN_HOST)
+#define PIXGRAPH_ASK_MATLAB_THREADS 1
+#endif
+
+namespace pixgraph {
+
+inline int hostThreads() {
+#if defined(PIXGRAPH_ASK_MATLAB_THREADS)
+  // Trapped, so a MATLAB without the function cannot end the call.
+  mxArray *count = nullptr;
+  mxArray *failure = mexCallMATLABWithTrap(1, &count, 0, nullptr, "maxNumCompThreads");
+  int threads = 0;
+  if (failure == nullptr && count != nullptr && mxGetNumberOfElements(count) == 1 &&
+      mxIsNumeric(count)) {
+    const double value = mxGetScalar(count);
+    if (value >= 1)
+      threads = value < parallel::kMaxThreads ? static_cast<int>(value) : parallel::kMaxThreads;
+  }
+  if (count != nullptr) mxDestroyArray(count);
+  if (failure != nullptr) mxDestroyArray(failure);
+  if (threads > 0) return threads;
+#endif
+  return parallel::environmentThreads();
+}
+
+// The threads for work units cut into blocks by grain: 1 for a call too
+// small to share, which then never asks the host.
+inline int callThreads(std::uint64_t work, int blocks, const parallel::Grain &grain) {
+  if (blocks <= 1 || work < 2 * grain.threadWork) return 1;
+  return parallel::threadsFor(work, blocks, hostThreads(), grain);
+}
+
+}  // namespace pixgraph
+
+#endif

@@ -1,0 +1,288 @@
+// The pieces of the threaded kernels on their own: reading OMP_NUM_THREADS,
+// the cuts into blocks, runBlocks handing out every block once and bringing
+// a task's exception back to the caller, and the blocked symmetric product
+// and row sums against the one-thread kernels, for the three index types and
+// for a matrix stored with both triangles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "operators/sym_row_sums_kernel.h"
+#include "parallel/parallel.h"
+#include "sparse_kernels/symmetric_blocks.h"
+#include "thread_env.h"
+
+namespace parallel = pixgraph::parallel;
+
+TEST(Parallel, ThreadCountFromTheEnvironment) {
+  struct Case {
+    const char *text;
+    int want;
+  };
+  const Case cases[] = {{"8", 8},
+                        {" 3 ", 3},
+                        {"4,2", 4},
+                        {"1", 1},
+                        {"0", 0},
+                        {"-2", 0},
+                        {"", 0},
+                        {"x", 0},
+                        {"7x", 0},
+                        {"2.5", 0},
+                        {"99999999999", parallel::kMaxThreads},
+                        {nullptr, 0}};
+  for (const Case &c : cases)
+    EXPECT_EQ(parallel::parseThreadCount(c.text), c.want) << (c.text ? c.text : "null");
+
+  {
+    threads::Scoped scoped(5);
+    EXPECT_EQ(parallel::environmentThreads(), 5);
+  }
+  // Without a usable value: the CPUs this process may run on, at least one.
+  threads::Scoped unset(nullptr);
+  const int cores = parallel::environmentThreads();
+  EXPECT_GE(cores, 1);
+  threads::Scoped bad("many");
+  EXPECT_EQ(parallel::environmentThreads(), cores);
+}
+
+TEST(Parallel, BlocksCoverEveryItemInOrder) {
+  const parallel::Grain grain = {100, 8, 200};
+  auto expectCover = [](const parallel::Blocks &b, std::size_t items, const std::string &what) {
+    ASSERT_GE(b.count, 1) << what;
+    EXPECT_EQ(b.bounds[0], 0u) << what;
+    EXPECT_EQ(b.bounds[b.count], items) << what;
+    for (int k = 0; k < b.count; ++k) EXPECT_LE(b.bounds[k], b.bounds[k + 1]) << what;
+  };
+  // Evenly: one block per 100 units, at most 8, at most one per item, and
+  // bounds at multiples of the alignment.
+  struct Even {
+    std::size_t items, work, align;
+    int count;
+  };
+  for (const Even &e :
+       {Even{0, 0, 1, 1}, Even{10, 99, 1, 1}, Even{10, 250, 1, 2}, Even{3, 5000, 1, 3},
+        Even{1000, 5000, 1, 8}, Even{1000, 5000, 16, 8}, Even{20, 5000, 16, 2}}) {
+    const std::string what = std::to_string(e.items) + " items, work " + std::to_string(e.work);
+    const parallel::Blocks b = parallel::blocksEvenly(e.items, e.work, grain, e.align);
+    EXPECT_EQ(b.count, e.count) << what;
+    expectCover(b, e.items, what);
+    for (int k = 1; k < b.count; ++k) EXPECT_EQ(b.bounds[k] % e.align, 0u) << what;
+  }
+  // By entries: every block holds about an equal share of entries plus items.
+  std::vector<std::int32_t> starts = {0};
+  for (int c = 0; c < 300; ++c) starts.push_back(starts.back() + (c % 7 == 0 ? 40 : 1));
+  const parallel::Blocks b = parallel::blocksByEntries(starts.data(), 300, grain);
+  EXPECT_EQ(b.count, 8);
+  expectCover(b, 300, "by entries");
+  const double share = static_cast<double>(b.work) / b.count;
+  for (int k = 0; k < b.count; ++k) {
+    const double work = (starts[b.bounds[k + 1]] - starts[b.bounds[k]]) +
+                        static_cast<double>(b.bounds[k + 1] - b.bounds[k]);
+    EXPECT_NEAR(work, share, 41.0) << "block " << k;
+  }
+  // A decreasing start still gives bounds that cover every item in order.
+  const std::vector<std::int32_t> broken = {0, 500, 3, 2, 900, 1000};
+  expectCover(parallel::blocksByEntries(broken.data(), 5, 4), 5, "decreasing starts");
+}
+
+TEST(Parallel, RunBlocksRunsEveryBlockOnce) {
+  for (int blocks : {1, 2, 5, 64, 256}) {
+    for (int count : {1, 2, 7, 15, 300}) {
+      std::vector<std::atomic<int>> runs(static_cast<std::size_t>(blocks));
+      parallel::runBlocks(blocks, count, [&](int b) { runs[static_cast<std::size_t>(b)]++; });
+      for (int b = 0; b < blocks; ++b)
+        ASSERT_EQ(runs[static_cast<std::size_t>(b)].load(), 1)
+            << blocks << " blocks, " << count << " threads, block " << b;
+    }
+  }
+  bool ran = false;
+  parallel::runBlocks(0, 4, [&](int) { ran = true; });
+  EXPECT_FALSE(ran);
+}
+
+TEST(Parallel, ThreadsThatCannotStartLeaveTheirShareToTheOthers) {
+  // The system gives the first `available` threads, then refuses.
+  struct Refusing {
+    int *available;
+    std::thread operator()(const std::function<void()> &work) const {
+      if ((*available)-- <= 0)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return std::thread(work);
+    }
+  };
+  for (int available : {0, 1, 3}) {
+    std::vector<std::atomic<int>> runs(64);
+    int left = available;
+    parallel::runBlocksWith(Refusing{&left}, 64, 15,
+                            [&](int b) { runs[static_cast<std::size_t>(b)]++; });
+    for (int b = 0; b < 64; ++b)
+      ASSERT_EQ(runs[static_cast<std::size_t>(b)].load(), 1) << available << " threads, block " << b;
+  }
+}
+
+TEST(Parallel, AnExceptionInABlockReachesTheCallerAfterTheJoin) {
+  for (int count : {1, 2, 15}) {
+    std::atomic<int> finished{0};
+    try {
+      parallel::runBlocks(64, count, [&](int b) {
+        if (b == 5) throw std::runtime_error("block 5");
+        finished++;
+      });
+      ADD_FAILURE() << "no exception with " << count << " threads";
+    } catch (const std::runtime_error &e) {
+      EXPECT_STREQ(e.what(), "block 5");
+    }
+    // Blocks before the failing one were handed out first and ran.
+    EXPECT_GE(finished.load(), 5) << count << " threads";
+  }
+}
+
+TEST(Parallel, LaterBlocksWaitForTheFlagsOfEarlierOnes) {
+  // Block b + 8 reads what block b wrote.
+  for (int count : {1, 2, 7, 15}) {
+    std::vector<int> written(8, 0), read(8, -1);
+    parallel::BlockFlags flags;
+    parallel::runBlocks(16, count, [&](int task) {
+      if (task < 8) {
+        written[static_cast<std::size_t>(task)] = task + 100;
+        flags.raise(task);
+      } else {
+        flags.waitFor(task - 8);
+        read[static_cast<std::size_t>(task - 8)] = written[static_cast<std::size_t>(task - 8)];
+      }
+    });
+    for (int b = 0; b < 8; ++b) EXPECT_EQ(read[static_cast<std::size_t>(b)], b + 100);
+  }
+}
+
+namespace {
+
+template <class Index>
+struct Symmetric {
+  threads::Pattern<Index> pattern;
+  std::vector<double> pr, x;
+};
+
+template <class Index>
+Symmetric<Index> symmetricCase(int nr, int nc, int r, bool full) {
+  Symmetric<Index> s;
+  s.pattern = threads::bandPattern<Index>(nr, nc, r, full);
+  s.pr.resize(s.pattern.ir.size());
+  for (std::size_t k = 0; k < s.pr.size(); ++k) s.pr[k] = threads::hashValue(k) - 0.25;
+  s.x.resize(s.pattern.n);
+  for (std::size_t i = 0; i < s.x.size(); ++i) s.x[i] = threads::hashValue(i + 99) - 0.5;
+  return s;
+}
+
+bool sameBits(const std::vector<double> &a, const std::vector<double> &b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// The product and the row sums over the blocks against the one-thread
+// kernels: equal up to rounding (relative to the sum of the magnitudes
+// that meet in a row), and equal bit for bit whatever the thread count.
+bool samePlan(const pixgraph::SymmetricBlocks &a, const pixgraph::SymmetricBlocks &b) {
+  if (a.count != b.count || a.work != b.work) return false;
+  for (int k = 0; k < a.count; ++k)
+    if (a.columns[k] != b.columns[k] || a.rowFirst[k] != b.rowFirst[k] ||
+        a.rowEnd[k] != b.rowEnd[k] || a.offset[k] != b.offset[k])
+      return false;
+  return a.columns[a.count] == b.columns[b.count] && a.offset[a.count] == b.offset[b.count];
+}
+
+template <class Index>
+void checkBlockedKernels(int nr, int nc, int r, bool full) {
+  const Symmetric<Index> s = symmetricCase<Index>(nr, nc, r, full);
+  const Index n = static_cast<Index>(s.pattern.n);
+  const Index *ir = s.pattern.ir.data(), *jc = s.pattern.jc.data();
+  const std::string what = std::to_string(nr) + " x " + std::to_string(nc) + " radius " +
+                           std::to_string(r) + (full ? ", both triangles" : "");
+
+  std::vector<double> serial(s.pattern.n), magnitude(s.pattern.n);
+  pixgraph::CSRsymm_VecMult_CAB_double_tril<Index>(n, s.pr.data(), ir, jc, s.x.data(),
+                                                   serial.data());
+  std::vector<double> absPr(s.pr.size()), absX(s.x.size());
+  for (std::size_t k = 0; k < s.pr.size(); ++k) absPr[k] = std::fabs(s.pr[k]);
+  for (std::size_t i = 0; i < s.x.size(); ++i) absX[i] = std::fabs(s.x[i]);
+  pixgraph::CSRsymm_VecMult_CAB_double_tril<Index>(n, absPr.data(), ir, jc, absX.data(),
+                                                   magnitude.data());
+  std::vector<double> serialSums(s.pattern.n, 0.0), absSums(s.pattern.n, 0.0);
+  pixgraph::symRowSums<Index>(serialSums.data(), ir, jc, s.pr.data(), n);
+  pixgraph::symRowSums<Index>(absSums.data(), ir, jc, absPr.data(), n);
+
+  const pixgraph::SymmetricBlocks plan = pixgraph::planSymmetricBlocks<Index>(n, ir, jc, false);
+  const pixgraph::SymmetricBlocks sumPlan = pixgraph::planSymmetricBlocks<Index>(n, ir, jc, true);
+  ASSERT_GT(plan.count, 1) << what;
+  ASSERT_GT(sumPlan.count, 1) << what;
+  std::vector<double> first, firstSums;
+  for (int count : threads::counts()) {
+    // The plan made on count threads is the plan made on one.
+    EXPECT_TRUE(samePlan(pixgraph::planSymmetricBlocks<Index>(n, ir, jc, false, count), plan))
+        << what << ", plan on " << count << " threads";
+    EXPECT_TRUE(samePlan(pixgraph::planSymmetricBlocks<Index>(n, ir, jc, true, count), sumPlan))
+        << what << ", plan of the sums on " << count << " threads";
+    std::vector<double> work(plan.workLength(), 0.0), y(s.pattern.n, -1.0);
+    pixgraph::CSRsymm_VecMult_CAB_double_tril_blocks<Index>(plan, count, n, s.pr.data(), ir, jc,
+                                                            s.x.data(), work.data(), y.data());
+    std::vector<double> sumWork(sumPlan.workLength(), 0.0), d(s.pattern.n, 0.0);
+    pixgraph::symRowSumsBlocks<Index>(sumPlan, count, d.data(), ir, jc, s.pr.data(), n,
+                                      sumWork.data());
+    if (first.empty()) {
+      for (std::size_t i = 0; i < y.size(); ++i)
+        ASSERT_NEAR(y[i], serial[i], 1e-14 * magnitude[i]) << what << ", row " << i;
+      for (std::size_t i = 0; i < d.size(); ++i)
+        ASSERT_NEAR(d[i], serialSums[i], 1e-14 * absSums[i]) << what << ", sum " << i;
+      first = y;
+      firstSums = d;
+    } else {
+      EXPECT_TRUE(sameBits(y, first)) << what << ", product with " << count << " threads";
+      EXPECT_TRUE(sameBits(d, firstSums)) << what << ", sums with " << count << " threads";
+    }
+  }
+}
+
+}  // namespace
+
+TEST(Parallel, BlockedSymmetricKernelsMatchOneThread) {
+  checkBlockedKernels<std::int32_t>(200, 150, 4, false);
+  checkBlockedKernels<std::int64_t>(120, 100, 5, false);
+  checkBlockedKernels<std::size_t>(150, 90, 5, false);
+  // The whole symmetric matrix stored: every block also writes rows before
+  // its first column; the row sums skip those entries.
+  checkBlockedKernels<std::int32_t>(140, 100, 4, true);
+}
+
+TEST(Parallel, SymmetricBlocksKeepTheirWorkBufferSmall) {
+  // A band: 16 blocks, parts a little longer than the blocks' own rows.
+  const auto band = threads::bandPattern<std::int32_t>(200, 150, 4);
+  const pixgraph::SymmetricBlocks plan = pixgraph::planSymmetricBlocks<std::int32_t>(
+      static_cast<std::int32_t>(band.n), band.ir.data(), band.jc.data(), false);
+  EXPECT_EQ(plan.count, 16);
+  EXPECT_LT(plan.workLength(), band.n + 16 * 5 * 200);
+  // Every column reaching the last row, so every part runs to the end: 16
+  // blocks would need 8.5 n doubles, 8 need 4.5 n, both above the budget of
+  // 2 n + entries / 4 = 3.5 n, and 4 need 2.5 n.
+  const std::size_t n = 200000;
+  std::vector<std::int32_t> jc = {0}, ir;
+  for (std::size_t c = 0; c < n; ++c) {
+    for (std::size_t r = c; r < std::min(c + 5, n - 1); ++r) ir.push_back(static_cast<int>(r));
+    ir.push_back(static_cast<int>(n - 1));
+    jc.push_back(static_cast<std::int32_t>(ir.size()));
+  }
+  const pixgraph::SymmetricBlocks wide = pixgraph::planSymmetricBlocks<std::int32_t>(
+      static_cast<std::int32_t>(n), ir.data(), jc.data(), false);
+  EXPECT_EQ(wide.count, 4);
+  EXPECT_LE(wide.workLength(), 2 * n + ir.size() / 4);
+  EXPECT_EQ(wide.columns[wide.count], n);
+}

@@ -1,0 +1,458 @@
+// Every plug-in that shares its work among threads, through the own host, on
+// inputs large enough for fifteen threads: the same bits for 1, 2, 7 and 15
+// threads and from the single-threaded build, in place as well as into new
+// outputs; the window list cut into blocks of image columns against a list
+// built here; and every failed allocation of a call with a work buffer
+// ending cleanly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "discretise/broadcast_vector_op_kernel.h"
+#include "discretise/label_block_sums_kernel.h"
+#include "discretise/row_argmax_kernel.h"
+#include "gateway_checks.h"
+#include "graph/window_pair_map_kernel.h"
+#include "operators/diag_scale_sparse_kernel.h"
+#include "operators/unit_norm_columns_kernel.h"
+#include "parallel/parallel.h"
+#include "sparse_kernels/symmetric_blocks.h"
+#include "thread_env.h"
+
+using namespace mexhost;
+using gateway::args;
+namespace parallel = pixgraph::parallel;
+
+namespace {
+
+const Plugin &serialPlugin(const std::string &name) {
+  static std::map<std::string, std::unique_ptr<Plugin>> loaded;
+  auto &slot = loaded[name];
+  if (!slot) {
+    slot = std::make_unique<Plugin>(std::string(PIXGRAPH_SERIAL_PLUGIN_DIR) + "/" + name +
+                                    PIXGRAPH_PLUGIN_SUFFIX);
+  }
+  return *slot;
+}
+
+bool sameBytes(const void *a, const void *b, std::size_t bytes) {
+  return bytes == 0 || (a != nullptr && b != nullptr && std::memcmp(a, b, bytes) == 0);
+}
+
+// The same class, shape, storage and bits of every value.
+bool sameArray(const mxArray *a, const mxArray *b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  if (mxGetClassID(a) != mxGetClassID(b) || mxGetM(a) != mxGetM(b) || mxGetN(a) != mxGetN(b) ||
+      mxIsSparse(a) != mxIsSparse(b) || mxIsComplex(a) != mxIsComplex(b))
+    return false;
+  const std::size_t size = mxGetElementSize(a);
+  if (mxIsSparse(a)) {
+    const std::size_t n = mxGetN(a), entries = static_cast<std::size_t>(mxGetJc(a)[n]);
+    return sameBytes(mxGetJc(a), mxGetJc(b), (n + 1) * sizeof(mwIndex)) &&
+           sameBytes(mxGetIr(a), mxGetIr(b), entries * sizeof(mwIndex)) &&
+           sameBytes(mxGetPr(a), mxGetPr(b), entries * size) &&
+           (!mxIsComplex(a) || sameBytes(mxGetPi(a), mxGetPi(b), entries * size));
+  }
+  const std::size_t bytes = mxGetNumberOfElements(a) * size;
+  return sameBytes(mxGetData(a), mxGetData(b), bytes) &&
+         (!mxIsComplex(a) || sameBytes(mxGetImagData(a), mxGetImagData(b), bytes));
+}
+
+using Inputs = std::function<std::vector<ArrayPtr>()>;
+
+// What a call gave: its outputs, or (in place) the input it wrote.
+struct Outcome {
+  std::vector<ArrayPtr> arrays;
+  std::vector<ArrayPtr> keep;  // the inputs, alive while arrays point into them
+};
+
+Outcome run(const Plugin &p, int nlhs, const Inputs &make, int written, const std::string &what) {
+  Outcome o;
+  o.keep = make();
+  CallResult r = p.call(nlhs, gateway::raw(o.keep));
+  EXPECT_TRUE(r.ok) << what << ": " << r.errorText;
+  EXPECT_EQ(r.leftBlocks, 0) << what;
+  EXPECT_EQ(r.leftArrays, 0) << what;
+  if (written >= 0) {
+    o.arrays.push_back(std::move(o.keep[static_cast<std::size_t>(written)]));
+  } else {
+    for (ArrayPtr &a : r.outputs) o.arrays.push_back(std::move(a));
+  }
+  return o;
+}
+
+// The call at every thread count of the tests and from the single-threaded
+// build gives the same bits; written names the input that a call without
+// outputs overwrites (-1: compare the outputs).
+void expectSameBits(const std::string &name, int nlhs, const Inputs &make, const std::string &what,
+                    int written = -1) {
+  const Outcome serial = run(serialPlugin(name), nlhs, make, written, what + ", serial build");
+  for (int count : threads::counts()) {
+    threads::Scoped scoped(count);
+    const std::string at = what + " with " + std::to_string(count) + " threads";
+    const Outcome o = run(plugin(name), nlhs, make, written, at);
+    ASSERT_EQ(o.arrays.size(), serial.arrays.size()) << at;
+    for (std::size_t k = 0; k < o.arrays.size(); ++k)
+      EXPECT_TRUE(sameArray(o.arrays[k].get(), serial.arrays[k].get())) << at << ", output " << k;
+  }
+}
+
+// The work is large enough that fifteen threads share it.
+void expectFifteenThreads(std::uint64_t work, int blocks, const parallel::Grain &grain,
+                          const std::string &what) {
+  EXPECT_GE(blocks, 15) << what;
+  EXPECT_EQ(parallel::threadsFor(work, blocks, 15, grain), 15) << what;
+}
+
+std::vector<double> hashed(std::size_t count, std::uint64_t seed, double lo, double hi) {
+  std::vector<double> v(count);
+  for (std::size_t k = 0; k < count; ++k) v[k] = lo + (hi - lo) * threads::hashValue(k + seed);
+  return v;
+}
+
+// The lower triangle of the pixel graph of a 220 x 150 image within radius
+// 5 (about two million entries) with values in (-0.25, 0.75].
+ArrayPtr bandMatrix() {
+  const auto p = threads::bandPattern<mwIndex>(220, 150, 5);
+  const std::vector<double> pr = hashed(p.ir.size(), 7, -0.25, 0.75);
+  const auto n = static_cast<mwSize>(p.n);
+  return sparse(n, n, p.jc, p.ir, pr);
+}
+
+std::size_t bandOrder() { return 220 * 150; }
+
+// A new sparse array holding what a holds, its imaginary values too.
+ArrayPtr copyOf(const mxArray *a) {
+  const SparseCopy s = readSparse(a);
+  return sparse(static_cast<mwSize>(s.rows), static_cast<mwSize>(s.cols),
+                std::vector<mwIndex>(s.jc.begin(), s.jc.end()),
+                std::vector<mwIndex>(s.ir.begin(), s.ir.end()), s.pr, s.pi);
+}
+
+}  // namespace
+
+TEST(Threads, SymmetricProductsAndRowSums) {
+  const ArrayPtr W = bandMatrix();
+  const std::size_t n = bandOrder();
+  const pixgraph::SymmetricBlocks plan = pixgraph::planSymmetricBlocks<mwIndex>(
+      static_cast<mwIndex>(n), mxGetIr(W.get()), mxGetJc(W.get()), false);
+  expectFifteenThreads(plan.work, plan.count, pixgraph::kSymmetricGrain, "W");
+  auto x = [n] { return column(hashed(n, 3, -0.5, 0.5)); };
+  auto copyW = [&W] { return copyOf(W.get()); };
+  expectSameBits(
+      "lower_sym_product", 1, [&] { return args(x(), copyW()); }, "lower_sym_product");
+  expectSameBits(
+      "sym_row_sums", 1, [&] { return args(copyW()); }, "sym_row_sums");
+
+  // Three constraints, the indicators of the pixels p with p mod 3 = c:
+  // A'*A is diagonal, and R its square root.
+  std::vector<mwIndex> ajc = {0}, air;
+  std::vector<double> apr;
+  for (int c = 0; c < 3; ++c) {
+    for (std::size_t p = static_cast<std::size_t>(c); p < n; p += 3) {
+      air.push_back(static_cast<mwIndex>(p));
+      apr.push_back(1.0);
+    }
+    ajc.push_back(static_cast<mwIndex>(air.size()));
+  }
+  std::vector<double> rpr;
+  for (int c = 0; c < 3; ++c) rpr.push_back(std::sqrt(static_cast<double>(ajc[c + 1] - ajc[c])));
+  auto A = [&] { return sparse(static_cast<mwSize>(n), 3, ajc, air, apr); };
+  auto R = [&] { return sparse(3, 3, {0, 1, 2, 3}, {0, 1, 2}, rpr); };
+  expectSameBits(
+      "projected_sym_product", 1, [&] { return args(x(), copyW(), A(), R()); },
+      "projected_sym_product");
+}
+
+TEST(Threads, DiagonalScaling) {
+  const ArrayPtr W = bandMatrix();
+  const std::size_t n = bandOrder();
+  const parallel::Blocks blocks =
+      pixgraph::diagScaleBlocks(static_cast<mwIndex>(n), mxGetJc(W.get()));
+  expectFifteenThreads(blocks.work, blocks.count, parallel::kStreamingGrain, "S");
+  auto d = [n](std::uint64_t seed) { return column(hashed(n, seed, 0.5, 2.0)); };
+  auto copyW = [&W] { return copyOf(W.get()); };
+  expectSameBits(
+      "diag_scale_sparse", 1, [&] { return args(copyW(), d(1), d(2)); }, "both sides");
+  expectSameBits(
+      "diag_scale_sparse", 1, [&] { return args(copyW(), dense(0, 0, {}), d(2)); }, "columns only");
+  // Complex S: the imaginary values are scaled in their own pass.
+  const SparseCopy s = readSparse(W.get());
+  const std::vector<mwIndex> jc(s.jc.begin(), s.jc.end()), ir(s.ir.begin(), s.ir.end());
+  const std::vector<double> pi = hashed(ir.size(), 11, -1.0, 1.0);
+  auto complexW = [&] {
+    return sparse(static_cast<mwSize>(n), static_cast<mwSize>(n), jc, ir, s.pr, pi);
+  };
+  expectSameBits(
+      "diag_scale_sparse", 1, [&] { return args(complexW(), d(1), dense(0, 0, {})); },
+      "complex, rows only");
+}
+
+TEST(Threads, AffinityModes) {
+  // A 90 x 70 image, radius 3: about 150 thousand entries, enough blocks of
+  // weights for fifteen threads.
+  const int nr = 90, nc = 70, n = nr * nc, bins = 4;
+  const auto p = threads::bandPattern<std::uint32_t>(nr, nc, 3);
+  const parallel::Blocks blocks =
+      parallel::blocksByEntries(p.jc.data(), p.n, parallel::kComputeGrain);
+  expectFifteenThreads(blocks.work, blocks.count, parallel::kComputeGrain, "pattern");
+  const std::vector<double> rows(p.ir.begin(), p.ir.end()), starts(p.jc.begin(), p.jc.end());
+  const auto un = static_cast<std::size_t>(n);
+  std::vector<double> nodes(un), phase = hashed(un, 5, 0.0, 3.0);
+  for (std::size_t k = 0; k < un; ++k) {
+    nodes[k] = static_cast<double>(k + 1);
+    phase[k] = std::floor(phase[k]);
+  }
+  auto image = [&](std::uint64_t seed) { return dense(nr, nc, hashed(un, seed, 0.0, 1.0)); };
+  auto histograms = [&] { return denseND({n, 1, bins}, hashed(un * bins, 21, 0.0, 1.0)); };
+  auto contour = [&](std::vector<Field> f) {
+    f.emplace_back("ephase", dense(nr, nc, phase));
+    f.emplace_back("isPhase", scalar(1));
+    return f;
+  };
+  struct Mode {
+    const char *name;
+    std::function<std::vector<Field>()> fields;
+  };
+  const Mode modes[] = {
+      {"F", [&] { return fields("F", dense(n, 3, hashed(un * 3, 1, 0.0, 2.0))); }},
+      {"IC", [&] { return contour(fields("emag", image(2))); }},
+      {"hist",
+       [&] { return contour(fields("F", histograms(), "hist", image(3), "map", column(nodes))); }},
+      {"multiscale",
+       [&] {
+         return contour(fields("emag", image(4), "F", denseND({nr, nc, 2}, hashed(un * 2, 8, 0, 1)),
+                               "location", column(nodes)));
+       }},
+      {"multiscale_option",
+       [&] {
+         return contour(fields("mode2", string("mixed"), "emag", image(4), "F",
+                               denseND({nr, nc, 2}, hashed(un * 2, 8, 0, 1)), "location",
+                               column(nodes)));
+       }},
+      {"multiscale_hist",
+       [&] {
+         return contour(fields("F", histograms(), "hist", image(3), "map", column(nodes),
+                               "location", column(nodes)));
+       }},
+  };
+  for (const Mode &m : modes) {
+    auto inputs = [&] {
+      std::vector<Field> f = m.fields();
+      f.insert(f.begin(), Field("mode", string(m.name)));
+      return args(uint32Column(rows), uint32Column(starts), structure(std::move(f)));
+    };
+    expectSameBits("pixel_pair_weights", 1, inputs, std::string("mode ") + m.name);
+  }
+}
+
+// The rows of a large pattern are checked in blocks that threads share; the
+// fault reported is still the first in storage order, for every count.
+TEST(Threads, PatternCheckReportsTheFirstFault) {
+  const auto p = threads::bandPattern<std::uint32_t>(220, 150, 5);
+  const int n = static_cast<int>(p.n);
+  const parallel::Blocks blocks =
+      parallel::blocksByEntries(p.jc.data(), p.n, parallel::kStreamingGrain);
+  expectFifteenThreads(blocks.work, blocks.count, parallel::kStreamingGrain, "pattern");
+  // A column early in the pattern and one late in it, in different blocks.
+  const int early = 4000, late = 30000;
+  ASSERT_LT(p.jc[early + 1], p.jc[late]);
+  struct Case {
+    std::vector<std::pair<int, double>> faults;  // (column, its second row's new value)
+    std::string text;
+  };
+  auto second = [&](int column) { return static_cast<double>(p.ir[p.jc[column] + 1]); };
+  const Case cases[] = {
+      {{{late, -1}, {early, 0}},
+       "Row indices of column 4000 must ascend strictly, but 0 follows " +
+           std::to_string(p.ir[p.jc[early]]) + "."},
+      {{{early, n}, {late, 0}},
+       "Row index " + std::to_string(n) + " in column 4000 lies outside 0 to " +
+           std::to_string(n - 1) + "."},
+      {{{late, -1}}, "Row index -1 in column 30000 lies outside 0 to " + std::to_string(n - 1) + "."},
+      {{{late, second(late) - 1}},
+       "Row indices of column 30000 must ascend strictly, but " +
+           std::to_string(p.ir[p.jc[late]]) + " follows " + std::to_string(p.ir[p.jc[late]]) +
+           "."},
+  };
+  for (const Case &c : cases) {
+    std::vector<double> rows(p.ir.begin(), p.ir.end());
+    for (const auto &f : c.faults) rows[p.jc[static_cast<std::size_t>(f.first)] + 1] = f.second;
+    const std::vector<double> starts(p.jc.begin(), p.jc.end());
+    for (int count : threads::counts()) {
+      threads::Scoped scoped(count);
+      const std::vector<ArrayPtr> in =
+          args(int32Column(rows), int32Column(starts),
+               structure(fields("mode", string("F"), "F", dense(n, 1, hashed(p.n, 3, 0, 1)))));
+      CallResult r = plugin("pixel_pair_weights").call(1, gateway::raw(in));
+      EXPECT_FALSE(r.ok) << c.text;
+      EXPECT_EQ(r.errorText, c.text) << count << " threads";
+      EXPECT_EQ(r.leftBlocks + r.leftArrays, 0) << c.text;
+    }
+  }
+}
+
+namespace {
+
+// The unsampled window list of an nr x nc image, built here pixel by pixel:
+// the pixel, the rows below it in its column within ri, then the window's
+// rows in each of the next ci columns.
+void expectWindowList(const CallResult &r, int nr, int nc, int ri, int ci,
+                      const std::string &what) {
+  ASSERT_TRUE(r.ok) << what << ": " << r.errorText;
+  const auto *rows = static_cast<const std::uint32_t *>(mxGetData(r.out(0)));
+  const auto *starts = static_cast<const std::uint32_t *>(mxGetData(r.out(1)));
+  std::size_t k = 0;
+  for (int c = 0; c < nc; ++c)
+    for (int j = 0; j < nr; ++j) {
+      const std::size_t p = static_cast<std::size_t>(j + c * nr);
+      ASSERT_EQ(starts[p], k) << what << ", pixel " << p;
+      for (int col = c; col <= std::min(c + ci, nc - 1); ++col)
+        for (int row = col == c ? j : std::max(0, j - ri); row <= std::min(j + ri, nr - 1); ++row)
+          ASSERT_EQ(rows[k++], static_cast<std::uint32_t>(row + col * nr)) << what;
+    }
+  EXPECT_EQ(starts[static_cast<std::size_t>(nr) * nc], k) << what;
+  EXPECT_EQ(mxGetNumberOfElements(r.out(0)), k) << what;
+}
+
+}  // namespace
+
+TEST(Threads, WindowListsInBlocksOfColumns) {
+  struct Shape {
+    double nr, nc, ri, ci;
+  };
+  // A radius wider than the image, a tall narrow image, and a wide short one.
+  for (const Shape &s : {Shape{1000, 40, 2, 50}, Shape{20000, 3, 30, 1}, Shape{12, 9000, 3, 2}}) {
+    const std::string what = std::to_string(static_cast<int>(s.nr)) + " x " +
+                             std::to_string(static_cast<int>(s.nc)) + ", radii " +
+                             std::to_string(static_cast<int>(s.ri)) + " " +
+                             std::to_string(static_cast<int>(s.ci));
+    auto inputs = [&] { return args(dense(1, 2, {s.nr, s.nc}), dense(1, 2, {s.ri, s.ci})); };
+    {
+      threads::Scoped fifteen(15);
+      const std::vector<ArrayPtr> in = inputs();
+      expectWindowList(plugin("window_pair_map").call(2, gateway::raw(in)), static_cast<int>(s.nr),
+                       static_cast<int>(s.nc), static_cast<int>(s.ri), static_cast<int>(s.ci),
+                       what);
+    }
+    expectSameBits("window_pair_map", 2, inputs, what);
+  }
+  pixgraph::PairWindow shape;
+  shape.nr = 1000;
+  shape.nc = 40;
+  shape.ri = 2;
+  shape.ci = 50;
+  const parallel::Blocks blocks = pixgraph::windowBlocks(shape, pixgraph::countWindowPairs(shape));
+  EXPECT_EQ(blocks.count, 40);
+  EXPECT_EQ(parallel::threadsFor(blocks.work, blocks.count, 15, parallel::kStreamingGrain), 15);
+}
+
+TEST(Threads, DenseKernels) {
+  const std::size_t m = 150000, k = 16;
+  auto X = [&] { return dense(m, k, hashed(m * k, 31, -1.0, 1.0)); };
+  const parallel::Blocks columns = pixgraph::unitNormBlocks(m, k);
+  expectFifteenThreads(columns.work, columns.count, parallel::kStreamingGrain, "columns");
+  expectSameBits(
+      "unit_norm_columns", 1, [&] { return args(X()); }, "unit_norm_columns");
+  expectSameBits(
+      "unit_norm_columns", 0, [&] { return args(X()); }, "unit_norm_columns in place", 0);
+
+  // Scores with ties and NaNs: the first column of the maximum, NaN never wins.
+  auto scores = [&] {
+    std::vector<double> v = hashed(m * k, 41, 0.0, 4.0);
+    for (std::size_t e = 0; e < v.size(); ++e) {
+      v[e] = std::floor(v[e]);
+      if (e % 97 == 0) v[e] = std::numeric_limits<double>::quiet_NaN();
+    }
+    return dense(m, k, v);
+  };
+  const parallel::Blocks rows = pixgraph::rowArgmaxBlocks(m, k);
+  expectFifteenThreads(rows.work, rows.count, parallel::kStreamingGrain, "rows");
+  expectSameBits(
+      "row_argmax", 1, [&] { return args(scores()); }, "row_argmax");
+
+  auto labels = [&] {
+    std::vector<double> l(m);
+    for (std::size_t i = 0; i < m; ++i) l[i] = static_cast<double>(1 + (i * 7 + i / 5) % k);
+    return numeric(mxINT32_CLASS, m, 1, l);
+  };
+  const parallel::Blocks sums = pixgraph::labelBlockSumBlocks(m, k);
+  expectFifteenThreads(sums.work, sums.count, parallel::kStreamingGrain, "label sums");
+  expectSameBits(
+      "label_block_sums", 1, [&] { return args(labels(), X()); }, "label_block_sums");
+
+  using pixgraph::BroadcastDirection;
+  const parallel::Blocks groups = pixgraph::broadcastBlocks(BroadcastDirection::col, m, k);
+  expectFifteenThreads(groups.work, groups.count, parallel::kStreamingGrain, "groups");
+  auto v = [](std::size_t length) { return column(hashed(length, 51, 0.5, 1.5)); };
+  auto op = [&](ArrayPtr a, ArrayPtr factor, const char *direction) {
+    return args(std::move(a), std::move(factor), string(".*"), string(direction));
+  };
+  expectSameBits(
+      "broadcast_vector_op", 1, [&] { return op(X(), v(m), "col"); }, "col");
+  expectSameBits(
+      "broadcast_vector_op", 1, [&] { return op(X(), v(k), "row"); }, "row");
+  expectSameBits(
+      "broadcast_vector_op", 0, [&] { return op(X(), v(m), "col"); }, "col in place", 0);
+  auto complexSingle = [&] {
+    const std::vector<double> re = hashed(m * k, 61, -1, 1), im = hashed(m * k, 62, -1, 1);
+    ArrayPtr a(mxCreateNumericMatrix(static_cast<mwSize>(m), static_cast<mwSize>(k), mxSINGLE_CLASS,
+                                     mxCOMPLEX));
+    auto *ar = static_cast<float *>(mxGetData(a.get()));
+    auto *ai = static_cast<float *>(mxGetImagData(a.get()));
+    for (std::size_t e = 0; e < m * k; ++e) {
+      ar[e] = static_cast<float>(re[e]);
+      ai[e] = static_cast<float>(im[e]);
+    }
+    ArrayPtr f(mxCreateNumericMatrix(static_cast<mwSize>(k), 1, mxSINGLE_CLASS, mxCOMPLEX));
+    for (std::size_t e = 0; e < k; ++e) {
+      static_cast<float *>(mxGetData(f.get()))[e] = 0.5f + 0.1f * static_cast<float>(e);
+      static_cast<float *>(mxGetImagData(f.get()))[e] = -0.25f * static_cast<float>(e);
+    }
+    return op(std::move(a), std::move(f), "row");
+  };
+  expectSameBits("broadcast_vector_op", 1, complexSingle, "complex single, row");
+  expectSameBits("broadcast_vector_op", 0, complexSingle, "complex single, row, in place", 0);
+}
+
+TEST(Threads, EveryFailedAllocationOfALargeCallEndsCleanly) {
+  const ArrayPtr W = bandMatrix();
+  const std::size_t n = bandOrder();
+  const ArrayPtr x = column(hashed(n, 3, -0.5, 0.5));
+  const ArrayPtr A = sparse(static_cast<mwSize>(n), 1, {0, 1}, {0}, {1.0});
+  const ArrayPtr R = sparse(1, 1, {0, 1}, {0}, {1.0});
+  struct Case {
+    const char *name;
+    std::vector<const mxArray *> inputs;
+  };
+  const Case cases[] = {{"lower_sym_product", {x.get(), W.get()}},
+                        {"sym_row_sums", {W.get()}},
+                        {"projected_sym_product", {x.get(), W.get(), A.get(), R.get()}}};
+  threads::Scoped fifteen(15);
+  for (const Case &c : cases) {
+    bool workBufferRefused = false;
+    for (long failAt = 0;; ++failAt) {
+      CallOptions o;
+      o.failAt = failAt;
+      const CallResult r = plugin(c.name).call(1, c.inputs, o);
+      const std::string what = std::string(c.name) + ", allocation " + std::to_string(failAt);
+      EXPECT_EQ(r.leftBlocks, 0) << what;
+      EXPECT_EQ(r.leftArrays, 0) << what;
+      EXPECT_FALSE(r.exceptionEscaped) << what;
+      if (r.ok) break;
+      EXPECT_EQ(r.errorId, std::string(c.name) + ":outOfMemory") << what << ": " << r.errorText;
+      workBufferRefused |= r.errorText.find("work buffer") != std::string::npos;
+      ASSERT_LT(failAt, 20) << what;
+    }
+    EXPECT_TRUE(workBufferRefused) << c.name;
+  }
+}
