@@ -19,6 +19,7 @@
 //                                     for a plug-in that hands a sparse input back
 //                                     as an output (the host's copy of it reads
 //                                     the whole storage)
+// A call runs on one thread unless OMP_NUM_THREADS says otherwise.
 //
 // One kind of call is not made: a sampled window_pair_map call whose walk
 // would draw more than kMaxSampledDraws random numbers (see
@@ -876,6 +877,12 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     std::fprintf(stderr, "fuzz_plugins: cannot load %s: %s\n", path.c_str(), e.what());
     std::exit(2);
   }
+  // One thread a call unless asked otherwise: the coverage counters of this
+  // build are shared by every thread, and threads writing them side by side
+  // made a call of 4 million entries six times slower (a timeout). The
+  // threaded paths are the ThreadSanitizer unit tests' job; the cutting into
+  // blocks runs here all the same.
+  setenv("OMP_NUM_THREADS", "1", 0);
   config.print = envFlag("PIXGRAPH_FUZZ_PRINT");
   config.allowUnassigned = !envFlag("PIXGRAPH_FUZZ_STRICT_OUTPUTS");
   // The plug-ins that, without an output, write their result over input 1.

@@ -456,6 +456,7 @@ SIZE_SEEDS = {
         "line_of_2to31_pixels": call(2, [row([2147483646, 1]), row([1, 0])]),
         "row_of_2to31_pixels": call(2, [row([1, 2147483646]), row([0, 1])]),
         "output_of_2to31_entries": call(2, [row([65536, 32767]), scalar(0)]),
+        "output_of_4_million_entries": call(2, [row([65536, 65]), scalar(0)]),
         "sampled_work_table": call(2, [row([4096, 4096]), scalar(1), scalar(0.5)]),
         "radii_at_2to31": call(2, [row([3, 4]), row([2147483646, 2147483646])]),
         "sampled_radii_at_2to31": call(2, [row([3, 4]), row([2147483646, 2147483646]),
