@@ -567,8 +567,7 @@ bool sampledWalkTooLong(const std::vector<const mxArray *> &inputs) {
   shape.nc = v[1];
   shape.ri = std::max(v[2], 0);
   shape.ci = std::max(v[3], 0);
-  if (shape.nr < 1 || shape.nc < 1 ||
-      static_cast<std::int64_t>(shape.nr) * shape.nc > 2147483646 ||
+  if (shape.nr < 1 || shape.nc < 1 || static_cast<std::int64_t>(shape.nr) * shape.nc > 2147483646 ||
       static_cast<std::int64_t>(shape.nr) * shape.nc * 4 > (std::int64_t(32) << 20))
     return false;
   return pixgraph::countWindowPairs(shape) > kMaxSampledDraws;
