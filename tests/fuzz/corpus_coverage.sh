@@ -17,7 +17,6 @@ fi
 tree=$1 corpora=$2
 shift 2
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
 profiles=$tree/profiles
 status=0
 
@@ -41,7 +40,7 @@ for plugin in "$@"; do
   llvm-profdata merge -o "$profiles/$plugin.profdata" "$profiles/$plugin"/*.profraw
   # The TOTAL line: regions, missed, cover, functions, missed, executed, lines, missed, cover.
   read -r -a t < <(llvm-cov report "$tree/host/$plugin.so" -instr-profile="$profiles/$plugin.profdata" \
-    -ignore-filename-regex='^/usr/|/host/|/tests/|/include/mex_util/' "$root" 2>/dev/null | grep '^TOTAL')
+    -ignore-filename-regex='^/usr/|/host/|/tests/|/include/mex_util/' 2>/dev/null | grep '^TOTAL')
   if [ ${#t[@]} -lt 13 ]; then
     echo "$plugin: no coverage report"
     status=1
