@@ -54,10 +54,15 @@ function bench_threads ()
     report_row (row, tn, 'one thread', t1, target);
     if (! isempty (floor_call ()))
       tf = best_of (runs, floor_call, 1);
-      printf ('  floor (untouched outputs of the same size) %.1f ms: beyond it %.2f\n', ...
-              1e3 * tf, (t1 - tf) / max (tn - tf, eps));
-      report_row ([row ', beyond the floor'], max (tn - tf, eps), 'one thread, beyond the floor', ...
-                  t1 - tf, target);
+      if (tn - tf > 0.02 * tf)
+        printf ('  floor (untouched outputs of the same size) %.1f ms: beyond it %.2f\n', ...
+                1e3 * tf, (t1 - tf) / (tn - tf));
+        report_row ([row ', beyond the floor'], tn - tf, 'one thread, beyond the floor', ...
+                    t1 - tf, target);
+      else
+        printf ('  floor (untouched outputs of the same size) %.1f ms: the call is at the floor\n', ...
+                1e3 * tf);
+      end
     end
   end
 end
