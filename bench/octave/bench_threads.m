@@ -51,8 +51,11 @@ function bench_threads ()
     printf ('%s: 1 thread %.1f ms, %d threads %.1f ms: ratio %.2f (%s)\n', ...
             name, 1e3 * t1, cores, 1e3 * tn, t1 / tn, aim);
     row = sprintf ('%s, 321 x 481, radius 10, on %d threads', name, cores);
-    report_row (row, tn, 'one thread', t1, target);
-    if (! isempty (floor_call ()))
+    has_floor = ! isempty (floor_call ());
+    % Where Octave's copy of the outputs bounds the call, the target is the
+    % ratio beyond the floor.
+    report_row (row, tn, 'one thread', t1, target * ! has_floor);
+    if (has_floor)
       tf = best_of (runs, floor_call, 1);
       if (tn - tf > 0.02 * tf)
         printf ('  floor (untouched outputs of the same size) %.1f ms: beyond it %.2f\n', ...
