@@ -23,6 +23,19 @@
 
 namespace {
 
+// Mode "IC" options on an nr x nc image of random magnitudes and phases of
+// +1 and -1, the same on every run.
+mexhost::ArrayPtr contourOptions(int nr, int nc) {
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<double> u;
+  std::vector<double> emag(static_cast<std::size_t>(nr) * nc), ephase(emag.size());
+  for (double &v : emag) v = u(gen);
+  for (double &v : ephase) v = u(gen) < 0.5 ? -1.0 : 1.0;
+  return mexhost::structure(
+      mexhost::fields("mode", mexhost::string("IC"), "emag", mexhost::dense(nr, nc, emag), "ephase",
+                      mexhost::dense(nr, nc, ephase), "isPhase", mexhost::scalar(1)));
+}
+
 struct WindowPattern {
   std::vector<double> rows, starts;
 };
@@ -117,14 +130,7 @@ void BM_PixelPairWeightsIC321x481Radius10(benchmark::State &state) {
   const auto *starts = static_cast<const std::int32_t *>(mxGetData(startArray));
   const std::size_t entries = mxGetNumberOfElements(rowArray);
 
-  std::mt19937 gen(3);
-  std::uniform_real_distribution<double> u;
-  std::vector<double> emag(static_cast<std::size_t>(nr) * nc), ephase(emag.size());
-  for (double &v : emag) v = u(gen);
-  for (double &v : ephase) v = u(gen) < 0.5 ? -1.0 : 1.0;
-  auto options = mexhost::structure(
-      mexhost::fields("mode", mexhost::string("IC"), "emag", mexhost::dense(nr, nc, emag), "ephase",
-                      mexhost::dense(nr, nc, ephase), "isPhase", mexhost::scalar(1)));
+  auto options = contourOptions(nr, nc);
   const std::vector<const mxArray *> inputs = {rowArray, startArray, options.get()};
 
   double peak = 0, outputBytes = 0, allocations = 0;
@@ -143,11 +149,13 @@ void BM_PixelPairWeightsIC321x481Radius10(benchmark::State &state) {
   const int colCount = static_cast<int>(mxGetN(emagArray));
   const int planes = static_cast<int>(mxGetNumberOfElements(emagArray)) / (rowCount * colCount);
   const bool isPhase = mxGetScalar(mxGetField(options.get(), 0, "isPhase")) != 0;
+  const double *emag = mxGetPr(emagArray);
+  const double *ephase = mxGetPr(mxGetField(options.get(), 0, "ephase"));
   auto bareLoop = [&](double *out, bool ordered) {
     const auto t0 = Clock::now();
     (ordered ? &bareContourLoop<OrderedMagnitudes>
              : &bareContourLoop<AnyMagnitudes>)(rows, starts, n, rowCount, colCount, planes,
-                                                isPhase, emag.data(), ephase.data(), out);
+                                                isPhase, emag, ephase, out);
     benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
     return std::chrono::duration<double>(Clock::now() - t0).count();
@@ -211,14 +219,7 @@ void BM_PixelPairWeightsICThreads(benchmark::State &state) {
     state.SkipWithError(pattern.errorText.c_str());
     return;
   }
-  std::mt19937 gen(3);
-  std::uniform_real_distribution<double> u;
-  std::vector<double> emag(static_cast<std::size_t>(nr) * nc), ephase(emag.size());
-  for (double &v : emag) v = u(gen);
-  for (double &v : ephase) v = u(gen) < 0.5 ? -1.0 : 1.0;
-  auto options = mexhost::structure(
-      mexhost::fields("mode", mexhost::string("IC"), "emag", mexhost::dense(nr, nc, emag), "ephase",
-                      mexhost::dense(nr, nc, ephase), "isPhase", mexhost::scalar(1)));
+  auto options = contourOptions(nr, nc);
   pixgraph_bench::BuildTimes times;
   for (auto _ : state)
     times.run(state, "pixel_pair_weights", 1, {pattern.out(0), pattern.out(1), options.get()});

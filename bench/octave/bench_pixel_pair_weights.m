@@ -115,9 +115,3 @@ function w = walk_weights (i, j, emag, ephase)
   w = exp (-(c .* c));
   w(i == j) = 1;
 end
-
-function remove_folder (d)
-  rmpath (d);
-  confirm_recursive_rmdir (false, 'local');
-  rmdir (d, 's');
-end

@@ -3,9 +3,16 @@ function bench_threads ()
 % one run (OMP_NUM_THREADS is read at every call): the two symmetric
 % products and the "IC" fill on the radius 10 graph of a 321 x 481 image,
 % and the row sums, the scaling and the window list on the same graph.
-% Prints times and ratios; never fails on a time.
+% Octave copies every array a plug-in returns; where the outputs are large
+% (the fill, the scaling, the window list) the floor, untouched outputs of
+% the same class and size from output_floor, is timed in the same run and
+% the ratio beyond it printed too. Prints times and ratios; never fails on
+% a time.
   old = getenv ('OMP_NUM_THREADS');
   restore = onCleanup (@() setenv ('OMP_NUM_THREADS', old));
+  floor_dir = build_output_floor ();
+  addpath (floor_dir);
+  cleanup = onCleanup (@() remove_folder (floor_dir));
   cores = nproc ();
   nr = 321; nc = 481; r = 10; n = nr * nc;
   [pairs, starts] = window_pair_map ([nr nc], r);
@@ -20,15 +27,18 @@ function bench_threads ()
   R = qr (A, 0);
   printf ('threads: 1 against %d, on a %d x %d image with radius %d (%d entries)\n', ...
           cores, nr, nc, r, nnz (L));
-  % {name, call, runs, target of the ratio (0: the target is the own host's)}
-  cases = {'lower_sym_product', @() lower_sym_product (x, L), 10, 2.5; ...
-           'projected_sym_product', @() projected_sym_product (x, L, A, R), 10, 2.5; ...
-           'pixel_pair_weights "IC"', @() pixel_pair_weights (pairs, starts, ic), 2, 8; ...
-           'sym_row_sums', @() sym_row_sums (L), 10, 2; ...
-           'diag_scale_sparse', @() diag_scale_sparse (L, d, d), 3, 0; ...
-           'window_pair_map', @() both_lists (nr, nc, r), 3, 0};
+  no_floor = @() [];
+  sparse_floor = @() output_floor (L);
+  list_floor = @() {output_floor(pairs), output_floor(starts)};
+  % {name, call, runs, target of the ratio (0: the target is the own host's), floor}
+  cases = {'lower_sym_product', @() lower_sym_product (x, L), 10, 2.5, no_floor; ...
+           'projected_sym_product', @() projected_sym_product (x, L, A, R), 10, 2.5, no_floor; ...
+           'pixel_pair_weights "IC"', @() pixel_pair_weights (pairs, starts, ic), 2, 8, sparse_floor; ...
+           'sym_row_sums', @() sym_row_sums (L), 10, 2, no_floor; ...
+           'diag_scale_sparse', @() diag_scale_sparse (L, d, d), 3, 0, sparse_floor; ...
+           'window_pair_map', @() both_lists (nr, nc, r), 3, 0, list_floor};
   for k = 1:rows (cases)
-    [name, f, runs, target] = cases{k, :};
+    [name, f, runs, target, floor_call] = cases{k, :};
     setenv ('OMP_NUM_THREADS', '1');
     t1 = best_of (runs, f, 1);
     setenv ('OMP_NUM_THREADS', sprintf ('%d', cores));
@@ -40,8 +50,23 @@ function bench_threads ()
     end
     printf ('%s: 1 thread %.1f ms, %d threads %.1f ms: ratio %.2f (%s)\n', ...
             name, 1e3 * t1, cores, 1e3 * tn, t1 / tn, aim);
-    report_row (sprintf ('%s, 321 x 481, radius 10, on %d threads', name, cores), tn, ...
-                'one thread', t1, target);
+    row = sprintf ('%s, 321 x 481, radius 10, on %d threads', name, cores);
+    has_floor = ! isempty (floor_call ());
+    % Where Octave's copy of the outputs bounds the call, the target is the
+    % ratio beyond the floor.
+    report_row (row, tn, 'one thread', t1, target * ! has_floor);
+    if (has_floor)
+      tf = best_of (runs, floor_call, 1);
+      if (tn - tf > 0.02 * tf)
+        printf ('  floor (untouched outputs of the same size) %.1f ms: beyond it %.2f\n', ...
+                1e3 * tf, (t1 - tf) / (tn - tf));
+        report_row ([row ', beyond the floor'], tn - tf, 'one thread, beyond the floor', ...
+                    t1 - tf, target);
+      else
+        printf ('  floor (untouched outputs of the same size) %.1f ms: the call is at the floor\n', ...
+                1e3 * tf);
+      end
+    end
   end
 end
 
