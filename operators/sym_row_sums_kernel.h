@@ -65,7 +65,7 @@ void symRowSums(double *__restrict d, const Index *Ir, const Index *Jc, const do
 }
 
 // The same sums over the blocks of plan (planSymmetricBlocks(n, Ir, Jc,
-// true)) on up to threads threads, work holding plan.workLength() zeros; d
+// true)) on up to threads threads, work holding plan.workLength() doubles; d
 // arrives zero-filled. One block is symRowSums itself; more differ from it
 // by rounding only.
 template <class Index>

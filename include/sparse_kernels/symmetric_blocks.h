@@ -4,8 +4,8 @@
 // each writing its own part of a work buffer over the rows its entries reach,
 // and a row's result is the sum of the parts that reach it, in block order.
 // The blocks depend on the matrix alone, so every thread count gives the same
-// bits. The caller allocates the work buffer (zero-filled); nothing here
-// calls the host or allocates.
+// bits. The caller allocates the work buffer, whose parts the blocks clear;
+// nothing here calls the host or allocates.
 #ifndef PIXGRAPH_SPARSE_KERNELS_SYMMETRIC_BLOCKS_H
 #define PIXGRAPH_SPARSE_KERNELS_SYMMETRIC_BLOCKS_H
 
@@ -128,14 +128,21 @@ inline void sumBlockParts(const SymmetricBlocks &plan, const parallel::BlockFlag
 }
 
 // Runs columnPass(b, part) for every block, part being its zeroed piece of
-// work (rows from rowFirst[b] on), then sums the parts into y.
+// work (rows from rowFirst[b] on), then sums the parts into y. Each block
+// writes its zeros itself before it adds: where the buffer's pages are new,
+// a first write maps each page once, where a first read (part[r] += ...)
+// would map the shared zero page and then copy it on the write, twice the
+// page faults, which the threads of a call take in turn on the kernel's
+// page-table lock.
 template <class ColumnPass>
 void runSymmetricBlocks(const SymmetricBlocks &plan, int threads, double *work, double *y,
                         ColumnPass &&columnPass) {
   parallel::BlockFlags written;
   parallel::runBlocks(2 * plan.count, threads, [&](int task) {
     if (task < plan.count) {
-      columnPass(task, work + plan.offset[task]);
+      double *part = work + plan.offset[task];
+      std::fill(part, part + (plan.offset[task + 1] - plan.offset[task]), 0.0);
+      columnPass(task, part);
       written.raise(task);
     } else {
       sumBlockParts(plan, written, task - plan.count, work, y);
@@ -147,7 +154,7 @@ void runSymmetricBlocks(const SymmetricBlocks &plan, int threads, double *work, 
 
 // y = (L + L' - D)*x as CSRsymm_VecMult_CAB_double_tril computes it, over the
 // blocks of plan (planSymmetricBlocks(n, Ir, Jc, false)) on up to threads
-// threads; work holds plan.workLength() zeros. One block is that kernel
+// threads; work holds plan.workLength() doubles. One block is that kernel
 // itself; more differ from it by rounding only.
 template <class Index>
 void CSRsymm_VecMult_CAB_double_tril_blocks(const SymmetricBlocks &plan, int threads,

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 #include <string>
+#include <limits>
 #include <vector>
 
 #include "operators/sym_row_sums_kernel.h"
@@ -232,10 +233,12 @@ void checkBlockedKernels(int nr, int nc, int r, bool full) {
         << what << ", plan on " << count << " threads";
     EXPECT_TRUE(samePlan(pixgraph::planSymmetricBlocks<Index>(n, ir, jc, true, count), sumPlan))
         << what << ", plan of the sums on " << count << " threads";
-    std::vector<double> work(plan.workLength(), 0.0), y(s.pattern.n, -1.0);
+    // Work buffers holding what an earlier use left: the blocks clear them.
+    const double stale = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> work(plan.workLength(), stale), y(s.pattern.n, -1.0);
     pixgraph::CSRsymm_VecMult_CAB_double_tril_blocks<Index>(plan, count, n, s.pr.data(), ir, jc,
                                                             s.x.data(), work.data(), y.data());
-    std::vector<double> sumWork(sumPlan.workLength(), 0.0), d(s.pattern.n, 0.0);
+    std::vector<double> sumWork(sumPlan.workLength(), stale), d(s.pattern.n, 0.0);
     pixgraph::symRowSumsBlocks<Index>(sumPlan, count, d.data(), ir, jc, s.pr.data(), n,
                                       sumWork.data());
     if (first.empty()) {
