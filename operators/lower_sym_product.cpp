@@ -7,8 +7,7 @@
 
 #include "mex.h"
 #include "mex_util/checked.h"
-#include "mex_util/thread_count.h"
-#include "sparse_kernels/symmetric_blocks.h"
+#include "mex_util/symmetric_call.h"
 
 extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (nrhs < 2) {
@@ -50,23 +49,11 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
                       static_cast<unsigned long long>(n));
   }
   double *out = mxGetPrChecked(y);
-  const pixgraph::SymmetricSize size =
-      pixgraph::symmetricSize<mwIndex>(static_cast<mwIndex>(n), starts);
-  const int threads = pixgraph::callThreads(size.work, size.count, pixgraph::kSymmetricGrain);
-  const pixgraph::SymmetricBlocks plan =
-      pixgraph::planSymmetricBlocks<mwIndex>(static_cast<mwIndex>(n), rows, starts, false, threads);
-  double *work = nullptr;
-  if (plan.workLength() > 0) {
-    work = static_cast<double *>(mxCallocChecked(plan.workLength(), sizeof(double)));
-    if (work == nullptr) {
-      mxDestroyArray(y);
-      mexErrMsgIdAndTxt("lower_sym_product:outOfMemory",
-                        "Not enough memory for the work buffer of the product (%llu values).",
-                        static_cast<unsigned long long>(plan.workLength()));
-    }
-  }
-  pixgraph::CSRsymm_VecMult_CAB_double_tril_blocks<mwIndex>(plan, threads, static_cast<mwIndex>(n),
-                                                            values, rows, starts, x, work, out);
-  if (work != nullptr) mxFree(work);
+  const pixgraph::SymmetricCall call =
+      pixgraph::prepareSymmetricCall(static_cast<mwIndex>(n), rows, starts, false, y,
+                                     "lower_sym_product:outOfMemory", "the product");
+  pixgraph::CSRsymm_VecMult_CAB_double_tril_blocks<mwIndex>(
+      call.plan, call.threads, static_cast<mwIndex>(n), values, rows, starts, x, call.work, out);
+  if (call.work != nullptr) mxFree(call.work);
   plhs[0] = y;
 }

@@ -7,7 +7,7 @@
 
 #include "mex.h"
 #include "mex_util/checked.h"
-#include "mex_util/thread_count.h"
+#include "mex_util/symmetric_call.h"
 #include "operators/sym_row_sums_kernel.h"
 
 extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
@@ -35,24 +35,11 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
                         static_cast<unsigned long long>(n));
     }
     double *sums = mxGetPrChecked(d);
-    const pixgraph::SymmetricSize size =
-        pixgraph::symmetricSize<mwIndex>(static_cast<mwIndex>(n), starts);
-    const int threads = pixgraph::callThreads(size.work, size.count, pixgraph::kSymmetricGrain);
-    const pixgraph::SymmetricBlocks plan = pixgraph::planSymmetricBlocks<mwIndex>(
-        static_cast<mwIndex>(n), rows, starts, true, threads);
-    double *work = nullptr;
-    if (plan.workLength() > 0) {
-      work = static_cast<double *>(mxCallocChecked(plan.workLength(), sizeof(double)));
-      if (work == nullptr) {
-        mxDestroyArray(d);
-        mexErrMsgIdAndTxt("sym_row_sums:outOfMemory",
-                          "Not enough memory for the work buffer of the sums (%llu values).",
-                          static_cast<unsigned long long>(plan.workLength()));
-      }
-    }
-    pixgraph::symRowSumsBlocks<mwIndex>(plan, threads, sums, rows, starts, values,
-                                        static_cast<mwIndex>(n), work);
-    if (work != nullptr) mxFree(work);
+    const pixgraph::SymmetricCall call = pixgraph::prepareSymmetricCall(
+        static_cast<mwIndex>(n), rows, starts, true, d, "sym_row_sums:outOfMemory", "the sums");
+    pixgraph::symRowSumsBlocks<mwIndex>(call.plan, call.threads, sums, rows, starts, values,
+                                        static_cast<mwIndex>(n), call.work);
+    if (call.work != nullptr) mxFree(call.work);
     plhs[0] = d;
     return;
   }

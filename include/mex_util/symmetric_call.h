@@ -1,0 +1,43 @@
+// What a gateway of the symmetric kernels (symmetric_blocks.h) prepares from
+// the columns of W: the threads, the plan of blocks and its work buffer. On
+// the calling thread, before any thread starts; with no memory for the
+// buffer it destroys result and ends the call with id's out-of-memory error.
+#ifndef PIXGRAPH_MEX_UTIL_SYMMETRIC_CALL_H
+#define PIXGRAPH_MEX_UTIL_SYMMETRIC_CALL_H
+
+#include "mex.h"
+#include "mex_util/checked.h"
+#include "mex_util/thread_count.h"
+#include "sparse_kernels/symmetric_blocks.h"
+
+namespace pixgraph {
+
+// The work buffer is the caller's to free (mxFree) when work is not null.
+struct SymmetricCall {
+  SymmetricBlocks plan;
+  int threads = 1;
+  double *work = nullptr;
+};
+
+// what names the kernel in the message ("the product", "the sums").
+inline SymmetricCall prepareSymmetricCall(mwIndex n, const mwIndex *rows, const mwIndex *starts,
+                                          bool belowOnly, mxArray *result, const char *id,
+                                          const char *what) {
+  SymmetricCall call;
+  const SymmetricSize size = symmetricSize<mwIndex>(n, starts);
+  call.threads = callThreads(size.work, size.count, kSymmetricGrain);
+  call.plan = planSymmetricBlocks<mwIndex>(n, rows, starts, belowOnly, call.threads);
+  if (call.plan.workLength() > 0) {
+    call.work = static_cast<double *>(mxCallocChecked(call.plan.workLength(), sizeof(double)));
+    if (call.work == nullptr) {
+      mxDestroyArray(result);
+      mexErrMsgIdAndTxt(id, "Not enough memory for the work buffer of %s (%llu values).", what,
+                        static_cast<unsigned long long>(call.plan.workLength()));
+    }
+  }
+  return call;
+}
+
+}  // namespace pixgraph
+
+#endif
