@@ -1,4 +1,4 @@
-function labels = segment_image(image, varargin)
+function [labels, k] = segment_image(image, varargin)
 %SEGMENT_IMAGE  Segment an image into k regions with the pixgraph plug-ins.
 %   LABELS = SEGMENT_IMAGE(IMAGE) segments IMAGE into 8 regions and returns
 %   LABELS, a double matrix of the image's rows and columns holding a region
@@ -118,6 +118,7 @@ end
 if opts.verbose
   fprintf('segment_image: %.2f s in all\n', toc(clock));
 end
+k = opts.k;
 end
 
 function V = leading_eigenvectors(W, k)
