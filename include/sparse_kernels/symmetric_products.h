@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "sparse_kernels/index.h"
+#include "sparse_kernels/no_contraction.h"
 #include "sparse_kernels/prefetch.h"
 
 namespace pixgraph {
@@ -56,6 +57,7 @@ namespace sparse_detail {
 template <class Index>
 void trilColumns(Index first, Index end, Index base, const double *Pr, const Index *Ir,
                  const Index *Jc, const double *x, double *__restrict y) {
+  PIXGRAPH_NO_FP_CONTRACT
   const double *v = Pr + (Jc[first] - Jc[0]);
   for (Index i = first; i < end; ++i) {
     Index k = Jc[i];
