@@ -95,6 +95,83 @@ void trilColumns(Index first, Index end, Index base, const double *Pr, const Ind
   }
 }
 
+// Row i of trilColumns for Width columns at once, its entries k .. stop-1
+// from v on; x and y hold the columns of a row side by side, ld values a
+// row, x from row 0 and y from row base. Each column sees the operations of
+// trilColumns in their order (the four sums, the steps of eight entries, the
+// mirrored additions), so it gets the same bits; the columns share only the
+// reads of the entries.
+template <int Width, class Index>
+inline void trilRowColumns(Index i, Index k, Index stop, const double *v, const Index *Ir,
+                           Index base, const double *x, double *__restrict y, std::size_t ld) {
+  PIXGRAPH_NO_FP_CONTRACT
+  const auto row = [ld](Index r) { return static_cast<std::size_t>(r) * ld; };
+  double xi[Width], s0[Width], s1[Width], s2[Width], s3[Width];
+  double *const own = y + row(i - base);
+  for (int j = 0; j < Width; ++j) {
+    xi[j] = x[row(i) + j];
+    s0[j] = own[j];
+    s1[j] = s2[j] = s3[j] = 0.0;
+  }
+  if (k < stop && Ir[k] == i) {
+    const double d = *v++;
+    for (int j = 0; j < Width; ++j) s0[j] += xi[j] * d;
+    ++k;
+  }
+  for (; stop - k >= 8; k += 8, v += 8) {
+    prefetchAhead(v);
+    prefetchAhead(Ir + k);
+    for (int h = 0; h < 8; h += 4) {
+      const Index r0 = Ir[k + h], r1 = Ir[k + h + 1], r2 = Ir[k + h + 2], r3 = Ir[k + h + 3];
+      const double v0 = v[h], v1 = v[h + 1], v2 = v[h + 2], v3 = v[h + 3];
+      double *const y0 = y + row(r0 - base), *const y1 = y + row(r1 - base);
+      double *const y2 = y + row(r2 - base), *const y3 = y + row(r3 - base);
+      const double *const x0 = x + row(r0), *const x1 = x + row(r1);
+      const double *const x2 = x + row(r2), *const x3 = x + row(r3);
+      for (int j = 0; j < Width; ++j) y0[j] += xi[j] * v0;
+      for (int j = 0; j < Width; ++j) s0[j] += x0[j] * v0;
+      for (int j = 0; j < Width; ++j) y1[j] += xi[j] * v1;
+      for (int j = 0; j < Width; ++j) s1[j] += x1[j] * v1;
+      for (int j = 0; j < Width; ++j) y2[j] += xi[j] * v2;
+      for (int j = 0; j < Width; ++j) s2[j] += x2[j] * v2;
+      for (int j = 0; j < Width; ++j) y3[j] += xi[j] * v3;
+      for (int j = 0; j < Width; ++j) s3[j] += x3[j] * v3;
+    }
+  }
+  for (; k < stop; ++k) {
+    const Index r = Ir[k];
+    const double value = *v++;
+    double *const yr = y + row(r - base);
+    const double *const xr = x + row(r);
+    for (int j = 0; j < Width; ++j) yr[j] += xi[j] * value;
+    for (int j = 0; j < Width; ++j) s0[j] += xr[j] * value;
+  }
+  for (int j = 0; j < Width; ++j) own[j] = (s0[j] + s1[j]) + (s2[j] + s3[j]);
+}
+
+// trilColumns for the columns columns of x and y, stored by rows (ld values
+// a row, y's row 0 standing for row base), in one pass over the entries:
+// each row of entries is applied to four columns at a time, and read again
+// from the cache for the next four, so that a row's 4 x 4 sums stay in
+// registers.
+template <class Index>
+void trilColumnsByRows(Index first, Index end, Index base, const double *Pr, const Index *Ir,
+                       const Index *Jc, const double *x, double *__restrict y, std::size_t ld,
+                       std::size_t columns) {
+  const double *v = Pr + (Jc[first] - Jc[0]);
+  for (Index i = first; i < end; ++i) {
+    const Index k = Jc[i], stop = Jc[i + 1];
+    std::size_t j = 0;
+    for (; columns - j >= 4; j += 4) trilRowColumns<4>(i, k, stop, v, Ir, base, x + j, y + j, ld);
+    if (columns - j >= 2) {
+      trilRowColumns<2>(i, k, stop, v, Ir, base, x + j, y + j, ld);
+      j += 2;
+    }
+    if (j < columns) trilRowColumns<1>(i, k, stop, v, Ir, base, x + j, y + j, ld);
+    v += stop - k;
+  }
+}
+
 }  // namespace sparse_detail
 
 // y = (L + L' - D)*x for the lower triangle L (diagonal D) of a symmetric
