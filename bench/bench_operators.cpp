@@ -4,7 +4,8 @@
 // 32-bit row indices and against Eigen's symmetric product from the lower
 // triangle; diag_scale_sparse against one read of L and one write of a
 // result of its size; projected_sym_product with 20 constraints against
-// lower_sym_product and four products with A.
+// lower_sym_product and four products with A; the block forms of both
+// products, per column, against their vector calls and the read of L.
 //
 // Each benchmark times its variants in turn inside one loop, so they see the
 // same machine state, and reports the best time of each and their ratios.
@@ -313,6 +314,59 @@ void BM_ProjectedSymProduct(benchmark::State &state) {
                             lower.seconds + products.seconds, 1 / 1.3);
 }
 BENCHMARK(BM_ProjectedSymProduct)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The block forms of both products, b columns in one call, per column:
+// against the vector call and against one read of L's values and 32-bit row
+// indices (the vector call's bound), on L above and, for
+// projected_sym_product, the 20 constraints.
+enum class Product { Lower, Projected };
+
+void BM_BlockProducts(benchmark::State &state, Product product) {
+  const Affinity &a = affinity();
+  static const Constraints c = constraints(a.n, 20);
+  const std::size_t b = static_cast<std::size_t>(state.range(0));
+  std::vector<double> values(a.n * b);
+  for (std::size_t e = 0; e < values.size(); ++e) values[e] = hashValue(e + 4242) - 0.5;
+  const mexhost::ArrayPtr X =
+      mexhost::dense(static_cast<mwSize>(a.n), static_cast<mwSize>(b), values);
+  const mxArray *L = a.L.get();
+  const bool lower = product == Product::Lower;
+  const char *name = lower ? "lower_sym_product" : "projected_sym_product";
+  auto inputs = [&](const mxArray *x) {
+    return lower ? std::vector<const mxArray *>{x, L}
+                 : std::vector<const mxArray *>{x, L, c.A.get(), c.R.get()};
+  };
+  Best block, vector, read;
+  for (auto _ : state) {
+    read.time([&] { benchmark::DoNotOptimize(readOnce(mxGetPr(L), mxGetIr(L), a.entries)); });
+    vector.time([&] { callChecked(state, name, inputs(a.x.get())); });
+    block.time([&] { callChecked(state, name, inputs(X.get())); });
+  }
+  const double perColumn = block.seconds / static_cast<double>(b);
+  state.counters["per_column_ms"] = 1e3 * perColumn;
+  state.counters["vector_ms"] = vector.ms();
+  state.counters["read_ms"] = read.ms();
+  state.counters["vector_per_column"] = vector.seconds / perColumn;
+  const std::string row = std::string(lower ? "lower_sym_product(X, L)" : "projected_sym_product") +
+                          ", n x " + std::to_string(b) +
+                          " X, per column, L of 321 x 481, radius 10" + (lower ? "" : ", k = 20");
+  pixgraph_bench::reportRow(row, perColumn, std::string("the vector call ") + name, vector.seconds);
+  pixgraph_bench::reportRow(row, perColumn, "one read of L's values and row indices", read.seconds);
+}
+BENCHMARK_CAPTURE(BM_BlockProducts, lower_sym_product, Product::Lower)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_BlockProducts, projected_sym_product, Product::Projected)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 // Each operator from its threaded build against its single-threaded build
 // (build/host/serial), in turn, on L, x and d above and the 20 constraints;
