@@ -119,6 +119,20 @@ __attribute__((noinline)) double readOnce(const double *pr, const mwIndex *ir, s
   return s0 + s1 + s2 + s3 + static_cast<double>(t0 + t1 + t2 + t3);
 }
 
+// readOnce shared among threads threads, in fixed blocks of entries.
+double readShared(const double *pr, const mwIndex *ir, std::size_t count, int threads) {
+  constexpr int kBlocks = 64;
+  double sums[kBlocks];
+  pixgraph::parallel::runBlocks(kBlocks, threads, [&](int b) {
+    const std::size_t lo = count * static_cast<std::size_t>(b) / kBlocks;
+    const std::size_t hi = count * static_cast<std::size_t>(b + 1) / kBlocks;
+    sums[b] = readOnce(pr + lo, ir + lo, hi - lo);
+  });
+  double s = 0;
+  for (double v : sums) s += v;
+  return s;
+}
+
 // One read of the values and row indices and one write of both into out.
 __attribute__((noinline)) void readWriteOnce(const double *pr, const mwIndex *ir, std::size_t count,
                                              double *outPr, mwIndex *outIr) {
@@ -317,8 +331,8 @@ BENCHMARK(BM_ProjectedSymProduct)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The block forms of both products, b columns in one call, per column:
 // against the vector call and against one read of L's values and 32-bit row
-// indices (the vector call's bound), on L above and, for
-// projected_sym_product, the 20 constraints.
+// indices on as many threads as the calls take (the vector call's bound), on
+// L above and, for projected_sym_product, the 20 constraints.
 enum class Product { Lower, Projected };
 
 void BM_BlockProducts(benchmark::State &state, Product product) {
@@ -336,9 +350,11 @@ void BM_BlockProducts(benchmark::State &state, Product product) {
     return lower ? std::vector<const mxArray *>{x, L}
                  : std::vector<const mxArray *>{x, L, c.A.get(), c.R.get()};
   };
+  const int threads = pixgraph::parallel::environmentThreads();
   Best block, vector, read;
   for (auto _ : state) {
-    read.time([&] { benchmark::DoNotOptimize(readOnce(mxGetPr(L), mxGetIr(L), a.entries)); });
+    read.time(
+        [&] { benchmark::DoNotOptimize(readShared(mxGetPr(L), mxGetIr(L), a.entries, threads)); });
     vector.time([&] { callChecked(state, name, inputs(a.x.get())); });
     block.time([&] { callChecked(state, name, inputs(X.get())); });
   }
@@ -351,7 +367,10 @@ void BM_BlockProducts(benchmark::State &state, Product product) {
                           ", n x " + std::to_string(b) +
                           " X, per column, L of 321 x 481, radius 10" + (lower ? "" : ", k = 20");
   pixgraph_bench::reportRow(row, perColumn, std::string("the vector call ") + name, vector.seconds);
-  pixgraph_bench::reportRow(row, perColumn, "one read of L's values and row indices", read.seconds);
+  pixgraph_bench::reportRow(
+      row, perColumn,
+      "one read of L's values and row indices on " + std::to_string(threads) + " threads",
+      read.seconds);
 }
 BENCHMARK_CAPTURE(BM_BlockProducts, lower_sym_product, Product::Lower)
     ->Arg(1)

@@ -63,9 +63,11 @@ function bench_operators ()
   clear W;
 
   % The block forms, b columns in one call, per column: against the vector
-  % call, one read of L's values and (64-bit) row indices, and the floor of
-  % returning the n x b output, which Octave zero-fills and copies.
+  % call, one read of L's values and (64-bit) row indices on as many threads
+  % as the plug-ins take, and the floor of returning the n x b output, which
+  % Octave zero-fills and copies.
   t_read = best_of (10, @() output_floor (L, 2), 1);
+  read_name = sprintf ('one read of L''s values and row indices on %d threads', nproc ('overridable'));
   for b = [1 4 8 16]
     X = rand (n, b) - 0.5;
     tf = best_of (10, @() output_floor (X), 1) / b;
@@ -79,11 +81,11 @@ function bench_operators ()
     floor_name = 'floor: an untouched output of its size';
     name = sprintf ('lower_sym_product(X, L), n x %d X, per column%s', b, of_L);
     report_row (name, tl, 'the vector call lower_sym_product', t_lower);
-    report_row (name, tl, 'one read of L''s values and row indices', t_read);
+    report_row (name, tl, read_name, t_read);
     report_row (name, tl, floor_name, tf);
     name = sprintf ('projected_sym_product, n x %d X, per column%s, k = %d', b, of_L, k);
     report_row (name, tp, 'the vector call projected_sym_product', t_projected);
-    report_row (name, tp, 'one read of L''s values and row indices', t_read);
+    report_row (name, tp, read_name, t_read);
     report_row (name, tp, floor_name, tf);
   end
   clear L A R X;

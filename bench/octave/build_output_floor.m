@@ -6,7 +6,8 @@ function dir = build_output_floor ()
   src = fullfile (here, '..', 'fixtures', 'output_floor.cpp');
   dir = tempname ();
   mkdir (dir);
-  [out, status] = mkoctfile ('--mex', '-o', fullfile (dir, 'output_floor.mex'), src);
+  include = ['-I' fullfile(here, '..', '..', 'include')];   % parallel/parallel.h
+  [out, status] = mkoctfile ('--mex', include, '-o', fullfile (dir, 'output_floor.mex'), src);
   if (status != 0)
     error ('cannot build output_floor: %s', out);
   end
