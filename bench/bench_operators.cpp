@@ -22,6 +22,7 @@
 
 #include "bench/bench_calls.h"
 #include "bench/bench_report.h"
+#include "bench/read_bound.h"
 #include "mexhost.h"
 #include "operators/diag_scale_sparse_kernel.h"
 #include "parallel/parallel.h"
@@ -96,43 +97,6 @@ const Affinity &affinity() {
 // Best-of timer for several variants measured in turn.
 using Best = pixgraph_bench::BestTime;
 
-// One pass over the values and row indices, four accumulators of each, so
-// the loop waits on memory only.
-__attribute__((noinline)) double readOnce(const double *pr, const mwIndex *ir, std::size_t count) {
-  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-  std::int64_t t0 = 0, t1 = 0, t2 = 0, t3 = 0;
-  std::size_t k = 0;
-  for (; k + 4 <= count; k += 4) {
-    s0 += pr[k];
-    s1 += pr[k + 1];
-    s2 += pr[k + 2];
-    s3 += pr[k + 3];
-    t0 += ir[k];
-    t1 += ir[k + 1];
-    t2 += ir[k + 2];
-    t3 += ir[k + 3];
-  }
-  for (; k < count; ++k) {
-    s0 += pr[k];
-    t0 += ir[k];
-  }
-  return s0 + s1 + s2 + s3 + static_cast<double>(t0 + t1 + t2 + t3);
-}
-
-// readOnce shared among threads threads, in fixed blocks of entries.
-double readShared(const double *pr, const mwIndex *ir, std::size_t count, int threads) {
-  constexpr int kBlocks = 64;
-  double sums[kBlocks];
-  pixgraph::parallel::runBlocks(kBlocks, threads, [&](int b) {
-    const std::size_t lo = count * static_cast<std::size_t>(b) / kBlocks;
-    const std::size_t hi = count * static_cast<std::size_t>(b + 1) / kBlocks;
-    sums[b] = readOnce(pr + lo, ir + lo, hi - lo);
-  });
-  double s = 0;
-  for (double v : sums) s += v;
-  return s;
-}
-
 // One read of the values and row indices and one write of both into out.
 __attribute__((noinline)) void readWriteOnce(const double *pr, const mwIndex *ir, std::size_t count,
                                              double *outPr, mwIndex *outIr) {
@@ -164,7 +128,7 @@ void BM_LowerSymProduct(benchmark::State &state) {
 #endif
   double difference = 0;
   for (auto _ : state) {
-    read.time([&] { benchmark::DoNotOptimize(readOnce(pr, ir, a.entries)); });
+    read.time([&] { benchmark::DoNotOptimize(pixgraph_bench::readOnce(pr, ir, a.entries)); });
     mexhost::CallResult r;
     plugin.time([&] { r = callChecked(state, "lower_sym_product", {a.x.get(), L}); });
 #ifdef PIXGRAPH_HAVE_EIGEN
@@ -353,8 +317,10 @@ void BM_BlockProducts(benchmark::State &state, Product product) {
   const int threads = pixgraph::parallel::environmentThreads();
   Best block, vector, read;
   for (auto _ : state) {
-    read.time(
-        [&] { benchmark::DoNotOptimize(readShared(mxGetPr(L), mxGetIr(L), a.entries, threads)); });
+    read.time([&] {
+      benchmark::DoNotOptimize(
+          pixgraph_bench::readShared(mxGetPr(L), mxGetIr(L), a.entries, threads));
+    });
     vector.time([&] { callChecked(state, name, inputs(a.x.get())); });
     block.time([&] { callChecked(state, name, inputs(X.get())); });
   }
@@ -372,20 +338,13 @@ void BM_BlockProducts(benchmark::State &state, Product product) {
       "one read of L's values and row indices on " + std::to_string(threads) + " threads",
       read.seconds);
 }
-BENCHMARK_CAPTURE(BM_BlockProducts, lower_sym_product, Product::Lower)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(16)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_BlockProducts, projected_sym_product, Product::Projected)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(16)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+// b = 1, 4, 8 and 16.
+void blockSizes(benchmark::internal::Benchmark *b) {
+  for (int columns : {1, 4, 8, 16}) b->Arg(columns);
+  b->Unit(benchmark::kMillisecond)->MinTime(2.0);
+}
+BENCHMARK_CAPTURE(BM_BlockProducts, lower_sym_product, Product::Lower)->Apply(blockSizes);
+BENCHMARK_CAPTURE(BM_BlockProducts, projected_sym_product, Product::Projected)->Apply(blockSizes);
 
 // Each operator from its threaded build against its single-threaded build
 // (build/host/serial), in turn, on L, x and d above and the 20 constraints;

@@ -177,14 +177,19 @@ struct Constraints {
   ArrayPtr R() const { return sparse(3, 3, {0, 1, 2, 3}, {0, 1, 2}, rpr); }
 };
 
+// The symmetric kernels cut W, of order n, into blocks enough for fifteen threads.
+void expectSymmetricBlocksForFifteen(const mxArray *W, std::size_t n) {
+  const pixgraph::SymmetricBlocks plan = pixgraph::planSymmetricBlocks<mwIndex>(
+      static_cast<mwIndex>(n), mxGetIr(W), mxGetJc(W), false);
+  expectFifteenThreads(plan.work, plan.count, pixgraph::kSymmetricGrain, "W");
+}
+
 }  // namespace
 
 TEST(Threads, SymmetricProductsAndRowSums) {
   const ArrayPtr W = bandMatrix();
   const std::size_t n = bandOrder();
-  const pixgraph::SymmetricBlocks plan = pixgraph::planSymmetricBlocks<mwIndex>(
-      static_cast<mwIndex>(n), mxGetIr(W.get()), mxGetJc(W.get()), false);
-  expectFifteenThreads(plan.work, plan.count, pixgraph::kSymmetricGrain, "W");
+  expectSymmetricBlocksForFifteen(W.get(), n);
   auto x = [n] { return column(hashed(n, 3, -0.5, 0.5)); };
   auto copyW = [&W] { return copyOf(W.get()); };
   expectSameBits(
@@ -204,9 +209,7 @@ TEST(Threads, SymmetricProductsAndRowSums) {
 TEST(Threads, BlockProductsGiveEachColumnTheBitsOfTheVectorCall) {
   const ArrayPtr W = farReachingMatrix();
   const std::size_t n = bandOrder();
-  const pixgraph::SymmetricBlocks plan = pixgraph::planSymmetricBlocks<mwIndex>(
-      static_cast<mwIndex>(n), mxGetIr(W.get()), mxGetJc(W.get()), false);
-  expectFifteenThreads(plan.work, plan.count, pixgraph::kSymmetricGrain, "W");
+  expectSymmetricBlocksForFifteen(W.get(), n);
   const Constraints c(n);
   const ArrayPtr A = c.A(), R = c.R();
   using Raw = std::vector<const mxArray *>;
