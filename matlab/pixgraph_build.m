@@ -106,8 +106,12 @@ end
 function flags = host_flags(isOctave, single)
 % -R2017b: the separate-complex API (mxGetPr/mxGetPi) the plug-ins are
 % written for, in both hosts; in MATLAB it implies -largeArrayDims.
-flags = struct('cxxflags', '-std=c++17', 'ldflags', '', 'args', {{'-R2017b'}}, ...
-               'sources', {{}}, 'depends', {{}});
+% -ffp-contract=off (GCC and clang; MSVC does not fuse by default): no
+% multiplication and addition fused into one rounding, which the compiler
+% might do in one form of a product and not in another whose results must be
+% the same bits, as in the CMake build.
+flags = struct('cxxflags', '-std=c++17 -ffp-contract=off', 'ldflags', '', ...
+               'args', {{'-R2017b'}}, 'sources', {{}}, 'depends', {{}});
 if isOctave
   % Octave has no mexVersion of its own; MATLAB's mex adds it.
   flags.sources = {'host/plugin_version.cpp'};

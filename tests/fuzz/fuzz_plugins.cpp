@@ -248,12 +248,12 @@ class Decoder {
     return count;
   }
 
-  // The last choice was added after the others, so that inputs written
-  // before it, each choice below its old count as make_corpus.py writes
+  // The last choices were added after the others, so that inputs written
+  // before them, each choice below its old count as make_corpus.py writes
   // them, decode as they did.
   std::vector<mwSize> shape() {
     std::vector<mwSize> dims;
-    switch (pick(10)) {
+    switch (pick(11)) {
       case 0:
         dims = {1, 1};
         break;
@@ -281,13 +281,19 @@ class Decoder {
       case 8:
         dims = {mwSize(pick(4)), mwSize(pick(4)), mwSize(pick(4)), mwSize(pick(4))};
         break;
-      default: {
+      case 9: {
         // Empty, with a dimension at a size edge: what a plug-in works out
         // from the dimensions alone, such as an N x N result of N columns.
         const auto edge = static_cast<mwSize>(kSizeEdges[pick(kSizeEdgeCount)]);
         dims = pick(2) == 0 ? std::vector<mwSize>{0, edge} : std::vector<mwSize>{edge, 0};
         break;
       }
+      default:
+        // Up to 16 rows, the rows of a decoded sparse matrix, and 32 columns:
+        // a block of vectors for the products (more than 16 takes the block
+        // kernel's steps of four columns, two and one).
+        dims = {mwSize(pick(17)), mwSize(pick(33))};
+        break;
     }
     std::size_t count = elementCount(dims);
     // Past the call's budget, arrays are made empty but decoded as usual.
