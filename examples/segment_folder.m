@@ -400,26 +400,37 @@ end
 
 function announce(total, selected, shard, skipped, todo, workers, cores)
 if shard(2) > 1
-  what = sprintf('%d images (shard %d of %d of %d)', selected, shard(1), shard(2), total);
+  what = sprintf('%s (shard %d of %d of %d)', images(selected), shard(1), shard(2), total);
 else
-  what = sprintf('%d images', total);
+  what = images(total);
 end
-if workers > 1
-  how = sprintf('%d workers of %d threads', workers, max(1, floor(cores / workers)));
+if todo == 0
+  how = 'none to segment';
+elseif workers > 1
+  how = sprintf('%d to segment, %d workers of %d threads', todo, workers, ...
+                max(1, floor(cores / workers)));
 else
-  how = 'one at a time';
+  how = sprintf('%d to segment, one at a time', todo);
 end
-fprintf('segment_folder: %s, %d with their outputs, %d to segment, %s\n', what, skipped, todo, how);
+fprintf('segment_folder: %s, %d with their outputs, %s\n', what, skipped, how);
 end
 
 function report_totals(summary, seconds)
 status = {summary.status};
 failed = find(strcmp(status, 'failed'));
-fprintf('segment_folder: %d images in %s: %d segmented, %d skipped, %d failed\n', ...
-        numel(summary), describe_duration(seconds), sum(strcmp(status, 'segmented')), ...
+fprintf('segment_folder: %s in %s: %d segmented, %d skipped, %d failed\n', ...
+        images(numel(summary)), describe_duration(seconds), sum(strcmp(status, 'segmented')), ...
         sum(strcmp(status, 'skipped')), numel(failed));
 for j = failed(:)'
   fprintf('  failed: %s: %s\n', summary(j).file, summary(j).message);
+end
+end
+
+function text = images(count)
+if count == 1
+  text = '1 image';
+else
+  text = sprintf('%d images', count);
 end
 end
 
