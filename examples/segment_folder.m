@@ -101,10 +101,8 @@ end
 % The names of the outputs, and the images whose names an earlier image of
 % the full list already takes: decided before the shard, so every share
 % agrees. Names are compared without regard to case, as some file systems do.
-bases = cell(size(names));
-for j = 1:numel(names)
-  [~, bases{j}] = fileparts(names{j});
-end
+% (the base names as fileparts gives them, for all names at once)
+bases = regexprep(names, '^.*[/\\]|\.[^./\\]*$', '');
 takenBy = zeros(size(names));
 if ~isempty(names)
   [~, first, group] = unique(lower(bases), 'first');
@@ -113,44 +111,30 @@ if ~isempty(names)
   takenBy(clash) = owner(clash);
 end
 selected = shard(1):shard(2):numel(names);
+labelNames = strcat(bases, '_labels.png');
+pictureNames = strcat(bases, '_segments.png');
 
-existing = {};
-listing = dir(outputDir);
-if ~isempty(listing)
-  existing = {listing.name};
+% What the output folder holds, looked up once for the whole share; the
+% records and jobs made for all images at once, as a folder may hold
+% thousands.
+existing = file_names(outputDir);
+collided = selected(takenBy(selected) > 0);
+owned = selected(takenBy(selected) == 0);
+remove_stale_temporaries(outputDir, existing, [labelNames(owned); pictureNames(owned); {csvName}]);
+complete = ismember(labelNames, existing) & (~opts.pictures | ismember(pictureNames, existing));
+skipped = owned(complete(owned) & ~opts.overwrite);
+todo = owned(~ismember(owned, skipped));
+messages = strcat({'its outputs would have the names of those of '}, names(takenBy(collided)), ...
+                  {': rename one of them'});
+records = join_records(make_records(collided, names(collided), 'failed', messages), ...
+                       make_records(skipped, names(skipped), 'skipped', {''}));
+pictures = repmat({''}, size(todo));
+if opts.pictures
+  pictures = strcat([outputDir filesep], pictureNames(todo));
 end
-records = empty_records();
-jobs = struct('index', {}, 'name', {}, 'file', {}, 'labels', {}, 'picture', {}, ...
-              'options', {}, 'threads', {});
-for j = selected
-  labelsName = [bases{j} '_labels.png'];
-  pictureName = '';
-  if opts.pictures
-    pictureName = [bases{j} '_segments.png'];
-  end
-  if takenBy(j) > 0
-    records(end + 1, 1) = failed_record(j, names{j}, sprintf( ...
-        'its outputs would have the names of those of %s: rename one of them', names{takenBy(j)}));
-    continue;
-  end
-  % whatever an interrupted run of this share left for the image's outputs
-  remove_stale_temporaries(outputDir, existing, {labelsName, [bases{j} '_segments.png']});
-  finals = {labelsName, pictureName};
-  finals = finals(~cellfun('isempty', finals));
-  if ~opts.overwrite && all(ismember(finals, existing))
-    records(end + 1, 1) = struct('index', j, 'file', names{j}, 'k', NaN, 'seconds', 0, ...
-                                 'status', 'skipped', 'message', '');
-    continue;
-  end
-  picture = '';
-  if opts.pictures
-    picture = fullfile(outputDir, pictureName);
-  end
-  jobs(end + 1) = struct('index', j, 'name', names{j}, 'file', files{j}, ...
-                         'labels', fullfile(outputDir, labelsName), 'picture', picture, ...
-                         'options', {forwarded}, 'threads', 0);
-end
-remove_stale_temporaries(outputDir, existing, {csvName});
+jobs = struct('index', num2cell(todo(:)), 'name', names(todo), 'file', files(todo), ...
+              'labels', strcat([outputDir filesep], labelNames(todo)), 'picture', pictures(:), ...
+              'options', {forwarded}, 'threads', 0);
 
 if isempty(selected)
   if isempty(names)
@@ -169,7 +153,7 @@ if workers > 1
   [jobs.threads] = deal(max(1, floor(cores / workers)));
 end
 if opts.verbose && ~isempty(selected)
-  announce(numel(names), numel(selected), shard, numel(records) - sum(takenBy(selected) > 0), ...
+  announce(numel(names), numel(selected), shard, numel(skipped), ...
            numel(jobs), workers, cores);
 end
 folder_progress('start', numel(jobs), opts.verbose);
@@ -183,10 +167,7 @@ else
   matlab_workers(jobs, workers, @segment_one);
 end
 done = folder_progress('records');
-if ~isempty(done)
-  % (concatenating empty structure arrays loses their fields in Octave)
-  records = [records; done(:)];
-end
+records = join_records(records, done(:));
 [~, order] = sort([records.index]);
 summary = rmfield(records(order), 'index');
 summary = summary(:);
@@ -203,7 +184,7 @@ function record = segment_one(job)
 % one image cannot end the run: a failure is its record. The workers call
 % it through its handle, which is why it is a function of this file.
 clock = tic;
-record = failed_record(job.index, job.name, '');
+record = make_records(job.index, {job.name}, 'failed', {''});
 temporaries = {temporary_name(job.labels), ''};
 if ~isempty(job.picture)
   temporaries{2} = temporary_name(job.picture);
@@ -295,13 +276,11 @@ if exist(folder, 'dir') ~= 7
   end
   error([who ':input'], 'The input folder ''%s'' does not exist.', input);
 end
-entries = dir(folder);
-entries = entries(~[entries.isdir]);
-names = {entries.name}';
+names = file_names(folder);
 keep = cellfun('isempty', regexp(names, '^\.', 'once')) & ...
        ~cellfun('isempty', regexpi(names, '\.(png|jpe?g|tiff?|bmp)$', 'once'));
 names = sort(names(keep));
-files = cellfun(@(n) fullfile(folder, n), names, 'UniformOutput', false);
+files = strcat([folder filesep], names);
 end
 
 function folder = prepare_output(who, outputFolder, inputDir)
@@ -335,27 +314,31 @@ remove_files({probe});
 end
 
 function remove_stale_temporaries(folder, existing, finals)
-% The temporary files that an interrupted run left for these outputs: a dot,
-% the output's name, the writer's process number.
-for f = 1:numel(finals)
-  prefix = ['.' finals{f} '.'];
-  mine = strncmp(existing, prefix, numel(prefix));
-  for e = find(mine)
-    if ~isempty(regexp(existing{e}(numel(prefix) + 1:end), '^\d+\.tmp\.[a-z]+$', 'once'))
-      remove_files({fullfile(folder, existing{e})});
-    end
-  end
+% The temporary files that an interrupted run left for these outputs: a
+% dot, the output's name, the writer's process number. Only this share's
+% outputs, whose writers are its own runs.
+final = regexp(existing, '^\.(.+)\.\d+\.tmp\.[a-z]+$', 'tokens', 'once');
+stale = ~cellfun('isempty', final);
+final = cellfun(@(t) t{1}, final(stale), 'UniformOutput', false);
+existing = existing(stale);
+remove_files(strcat([folder filesep], existing(ismember(final, finals))));
+end
+
+function records = join_records(a, b)
+% [a; b], which loses the fields when both are empty in Octave.
+if isempty(a)
+  records = b;
+elseif isempty(b)
+  records = a;
+else
+  records = [a; b];
 end
 end
 
-function records = empty_records()
-records = struct('index', {}, 'file', {}, 'k', {}, 'seconds', {}, 'status', {}, 'message', {});
-records = records(:);
-end
-
-function record = failed_record(index, name, message)
-record = struct('index', index, 'file', name, 'k', NaN, 'seconds', 0, 'status', 'failed', ...
-                'message', message);
+function records = make_records(indices, names, status, messages)
+% The records of images that are not segmented, a column.
+records = struct('index', num2cell(indices(:)), 'file', names(:), 'k', NaN, 'seconds', 0, ...
+                 'status', status, 'message', messages(:));
 end
 
 function cores = host_cores()

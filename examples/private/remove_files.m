@@ -6,7 +6,7 @@ for f = 1:numel(files)
     continue;
   end
   if exist('OCTAVE_VERSION', 'builtin') ~= 0
-    unlink(files{f});
+    [~, ~] = unlink(files{f});
   elseif usejava('jvm')
     java.io.File(files{f}).delete();
   elseif ~any(files{f} == '*')

@@ -8,15 +8,16 @@ if fid < 0
   warning('segment_folder:summary', 'segment_folder: cannot write %s: %s', file, message);
   return;
 end
-quote = @(text) ['"' strrep(regexprep(text, '[\r\n]+', ' '), '"', '""') '"'];
+% one fprintf over every field: a folder may hold thousands of images
+quoted = @(texts) strcat('"', strrep(regexprep(texts(:)', '[\r\n]+', ' '), '"', '""'), '"');
+k = strsplit(sprintf('%d,', [summary.k]), ',');
+k(isnan([summary.k])) = {''};
+seconds = strsplit(sprintf('%.3f,', [summary.seconds]), ',');
+fields = [quoted({summary.file}); k(1:numel(summary)); seconds(1:numel(summary)); ...
+          {summary.status}; quoted({summary.message})];
 fprintf(fid, 'file,k,seconds,status,message\n');
-for j = 1:numel(summary)
-  k = '';
-  if ~isnan(summary(j).k)
-    k = sprintf('%d', summary(j).k);
-  end
-  fprintf(fid, '%s,%s,%.3f,%s,%s\n', quote(summary(j).file), k, summary(j).seconds, ...
-          summary(j).status, quote(summary(j).message));
+if ~isempty(summary)
+  fprintf(fid, '%s,%s,%s,%s,%s\n', fields{:});
 end
 fclose(fid);
 replace_file(temporary, file);
