@@ -16,7 +16,9 @@ function summary = segment_folder(input, outputFolder, varargin)
 %     'overwrite'  true to segment again the images whose outputs exist
 %                  (default false: they are skipped)
 %     'workers'    how many images are segmented at once, each in a process
-%                  of its own (default: a third of the cores, at least 1)
+%                  of its own (default: a third of the cores, at least 1;
+%                  each holds one image's graph, some 4 KB a pixel, so more
+%                  suit small images and fewer large ones)
 %     'shard'      [i n]: only the i-th of n interleaved shares of the file
 %                  list (files i, i + n, i + 2n, ...), so that n independent
 %                  runs, the tasks of a job array, cover the folder exactly
