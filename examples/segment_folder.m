@@ -100,10 +100,10 @@ else
   csvName = 'segment_folder.csv';
 end
 
-% The names of the outputs, and the images whose names an earlier image of
-% the full list already takes: decided before the shard, so every share
-% agrees. Names are compared without regard to case, as some file systems do.
-% (the base names as fileparts gives them, for all names at once)
+% The names of the outputs (from the base names as fileparts gives them, for
+% all names at once), and the images whose names an earlier image of the
+% full list already takes: decided before the shard, so every share agrees.
+% Names are compared without regard to case, as some file systems do.
 bases = regexprep(names, '^.*[/\\]|\.[^./\\]*$', '');
 takenBy = zeros(size(names));
 if ~isempty(names)
