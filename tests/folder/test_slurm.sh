@@ -22,6 +22,8 @@ for program in munged slurmctld slurmd sbatch squeue scontrol scancel sinfo octa
 done
 SECONDS=0
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A client command, which waits for a controller that has gone, bounded.
+client() { timeout 20 "$@"; }
 remaining() { echo $((limit - SECONDS)); }
 
 # munged insists that the folders up to its socket are searchable by all and
@@ -37,9 +39,9 @@ cleanup() {
   local status=$?
   set +e
   if [ -n "${SLURM_CONF:-}" ] && [ -f "$SLURM_CONF" ]; then
-    scancel --quiet --user="$user" 2>/dev/null
+    client scancel --quiet --user="$user" 2>/dev/null
     for _ in $(seq 50); do
-      [ -z "$(squeue -h 2>/dev/null)" ] && break
+      [ -z "$(client squeue -h 2>/dev/null)" ] && break
       sleep 0.2
     done
   fi
@@ -134,8 +136,8 @@ PartitionName=test Nodes=$node Default=YES MaxTime=INFINITE State=UP
 EOF
 start slurmctld slurmctld -D -f "$SLURM_CONF"
 start slurmd slurmd -D -f "$SLURM_CONF" -N "$node"
-until [ "$(sinfo -h -n "$node" -o %t 2>/dev/null)" = idle ]; do
-  [ "$(remaining)" -gt 0 ] || fail "the node did not come up: $(sinfo -h -o '%t %E' 2>&1)"
+until [ "$(client sinfo -h -n "$node" -o %t 2>/dev/null)" = idle ]; do
+  [ "$(remaining)" -gt 0 ] || fail "the node did not come up: $(client sinfo -h -o '%t %E' 2>&1)"
   for pid in "${daemons[@]}"; do
     kill -0 "$pid" 2>/dev/null || fail "a daemon ended at its start"
   done
@@ -153,16 +155,16 @@ output="$work/out 'array'"
 # Submits the array and waits for every task to end; prints the job id.
 submit() {
   local job
-  job=$(cd "$work/jobs" && PIXGRAPH_ROOT=$root sbatch --parsable --array=0-2 \
+  job=$(cd "$work/jobs" && PIXGRAPH_ROOT=$root client sbatch --parsable --array=0-2 \
         --output="$work/log/task_%A_%a.log" "$root/tools/cluster/segment_folder.sbatch" \
         "$input" "$output" k 3 pictures true)
   [ -n "$job" ] || fail "sbatch gave no job id"
-  while [ -n "$(squeue -h -j "$job" 2>/dev/null)" ]; do
+  while [ -n "$(client squeue -h -j "$job" 2>/dev/null)" ]; do
     [ "$(remaining)" -gt 0 ] || fail "the job array $job did not end in time"
     sleep 0.5
   done
   local states
-  states=$(scontrol show job "$job" | sed -n 's/.*JobState=\([A-Z_]*\).*/\1/p' | sort | uniq -c)
+  states=$(client scontrol show job "$job" | sed -n 's/.*JobState=\([A-Z_]*\).*/\1/p' | sort | uniq -c)
   [ "$(echo "$states" | awk '{print $1 " " $2}')" = "3 COMPLETED" ] ||
     fail "the tasks of job $job ended as: $states; $(cat "$work"/log/task_"${job}"_*.log)"
   echo "$job"
