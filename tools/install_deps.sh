@@ -11,11 +11,15 @@ packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev libe
 packages+=(clang libclang-rt-dev)
 # The help examples run as tests (doctest); the benchmark chart is drawn by gnuplot.
 packages+=(octave-doctest gnuplot-nox)
+# segment_folder's worker processes (parcellfun).
+packages+=(octave-parallel)
 
 # The other platforms of `make check`: 32-bit Linux (-m32), and Windows cross-
 # built with MinGW-w64 and run under Wine; 32-bit Wine is an i386 package.
+# And the one-node Slurm cluster that tests segment_folder's job-array script.
 if [ "${1:-}" != demo ]; then
   packages+=(g++-multilib g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386)
+  packages+=(slurmctld slurmd slurm-client munge)
 fi
 
 missing=()
