@@ -24,11 +24,13 @@ reference="$work/reference"
 output="$work/out \"$workers\""
 options=(k 4 pictures true verbose false)
 
-octave "$root/tests/folder/make_scenes.m" "$input" 16 60 80
+# enough images that three interruptions, each after a few more outputs,
+# leave some for the last run even when the images go fast
+octave "$root/tests/folder/make_scenes.m" "$input" 40 60 80
 octave "$root/tools/cluster/segment_folder_run.m" "$input" "$reference" "${options[@]}" workers 1
 count_labels() { [ -d "$1" ] && find "$1" -maxdepth 1 -name '[!.]*_labels.png' | wc -l || echo 0; }
 total=$(count_labels "$reference")
-[ "$total" -eq 16 ] || { echo "FAIL: the clean run wrote $total label images of 16"; exit 1; }
+[ "$total" -eq 40 ] || { echo "FAIL: the clean run wrote $total label images of 40"; exit 1; }
 
 # Every output present is whole: the same bytes as the clean run's.
 check_outputs() {
