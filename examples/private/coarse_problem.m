@@ -1,7 +1,7 @@
-function coarse = coarse_problem(N, NG, d, nr, nc)
-% The problem of SINGLE_SCALE_OPERATOR (N and NG: the lower triangles of
-% its normalised near and far links, d the degrees) on blocks of 4 x 4
-% pixels: its restriction to vectors that are constant on every block in
+function coarse = coarse_problem(N, NL, NS, d, nr, nc)
+% The problem of SINGLE_SCALE_OPERATOR (N, NL and NS: the lower triangles
+% of its normalised near links, lattice link and lattice and far links
+% together; d the degrees) on blocks of 4 x 4 pixels: its restriction to vectors that are constant on every block in
 % the coordinates of the generalised problem (x = D^(1/2)*u with u
 % constant on blocks), whose eigenvectors are the best such approximations
 % of the pixels' and cost a sixteenth of the work. COARSE holds:
@@ -9,20 +9,19 @@ function coarse = coarse_problem(N, NG, d, nr, nc)
 %   Nc         the lower triangle of the coarse operator P'*N*P with the
 %              far links, for LOWER_SYM_PRODUCT;
 %   precondition  R -> P*inv(I - Nl + sigma*I)*P'*R + (R - P*P'*R), Nl the
-%              coarse operator of the near links alone (its Cholesky factor
-%              is sparse, the far links would fill it): an approximate
+%              coarse operator of the near links and the lattice link (its
+%              Cholesky factor is sparse, the far links would fill it): an
+%              approximate
 %              inverse of I - N, the shifted Laplacian whose smallest
 %              eigenvalues are the ones sought, for the eigensolver.
 B = block_membership(nr, nc, 4);
 volume = B' * d;
 P = diag_scale_sparse(B, sqrt(d), 1 ./ sqrt(volume));
-near = galerkin(N, P);
+nearLinks = galerkin(N, P);
+near = nearLinks + galerkin(NL, P);
 coarse.P = P;
-if isempty(NG)
-  coarse.Nc = tril(near);
-else
-  coarse.Nc = tril(near + galerkin(NG, P));
-end
+coarse.Nc = tril(nearLinks + galerkin(NS, P));
+clear nearLinks;
 [pixels, blocks, weights] = find(P);
 blockOf = zeros(size(P, 1), 1);
 weight = zeros(size(P, 1), 1);

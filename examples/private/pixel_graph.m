@@ -4,9 +4,11 @@ function graph = pixel_graph(cues, opts)
 % features, rows x columns x channels) and the options of SEGMENT_IMAGE
 % (cues, radius, rate, featureScale, edgeScale). GRAPH holds:
 %   W   the lower triangle of the near links: pixels within the radius,
-%       weighed by their cues (CUE_WEIGHTS), and a weak link between
-%       lattice neighbours, which keeps the graph connected (regions cut
-%       off completely would give the eigenvalue 1 several times over);
+%       weighed by their cues (CUE_WEIGHTS);
+%   L   a weak link between lattice neighbours (lower triangle), which
+%       keeps the graph connected: regions cut off completely would give
+%       the eigenvalue 1 several times over; apart from W, so that W is
+%       made once and never copied;
 %   G   with 'intensity' and 'both', the lower triangle of the far links:
 %       every pixel joined to the pixels at a fixed stencil of offsets from
 %       just past the radius to a fifth of the image's larger side, by the
@@ -23,7 +25,7 @@ n = nr * nc;
 [rows, starts] = window_pair_map([nr nc], opts.radius, opts.rate);
 graph.W = cue_weights(rows, starts, 1:n, cues, opts);
 clear rows starts;
-graph.W = graph.W + latticeLink * tril(lattice_adjacency(nr, nc, 4));
+graph.L = latticeLink * tril(lattice_adjacency(nr, nc, 4));
 graph.G = [];
 if ~strcmp(opts.cues, 'contour')
   graph.G = long_range_links(nr, nc, opts.radius + 1, ...

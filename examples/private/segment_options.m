@@ -15,7 +15,11 @@ known.edgeScale = {0.08, rules.positive};
 known.featureScale = {0.1, rules.positive};
 known.solver = {'block', {@(v) ischar(v) && any(strcmpi(v, {'block', 'eigs'})), ...
                           '''block'' or ''eigs'''}};
-known.tol = {3e-5, {@(v) rules.positive{1}(v) && v < 1, 'a number above 0 and below 1'}};
+% [] for the solver's own: 1e-3 for 'block', whose test is the true
+% residual, 1e-5 for 'eigs', whose test is ARPACK's estimate of it (at
+% 1e-3 ARPACK stops early on the clustered eigenvalues of image graphs)
+known.tol = {[], {@(v) isempty(v) || (rules.positive{1}(v) && v < 1), ...
+                  'a number above 0 and below 1'}};
 known.refine = {false, rules.flag};
 known.output = {'', rules.file};
 known.verbose = {false, rules.flag};
@@ -34,6 +38,13 @@ opts = parse_name_value(name, values, tests, args);
 for text = {'cues', 'solver'}
   if isfield(opts, text{1})
     opts.(text{1}) = lower(opts.(text{1}));
+  end
+end
+if isfield(opts, 'tol') && isempty(opts.tol)
+  if strcmp(opts.solver, 'block')
+    opts.tol = 1e-3;
+  else
+    opts.tol = 1e-5;
   end
 end
 if isfield(opts, 'k') && ischar(opts.k)

@@ -14,9 +14,12 @@ else
 end
 needs_plugins(name, plugins);
 started = tic;
+if opts.verbose
+  memory_peak(true);
+end
 
 t0 = tic;
-[grey, features] = read_image(image, name);
+[grey, features, picture] = read_image(image, name);
 [nr, nc] = size(grey);
 P = nr * nc;
 check_size(name, opts, automatic, nr, nc, scales);
@@ -75,7 +78,7 @@ if opts.refine
 end
 if ~isempty(opts.output)
   t0 = tic;
-  write_segments(opts.output, grey, labels);
+  write_segments(opts.output, picture, labels);
   stage_time(opts.verbose, ['picture written to ' opts.output], t0);
 end
 if opts.verbose

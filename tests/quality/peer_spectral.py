@@ -4,13 +4,22 @@ documented image recipe does it, tuned per scene on the truth: the best of
 smoothing sigma in {0, 1, 2} and beta in {5, 10, 20}, which is the peer's
 best case. Reads <folder>/scenes.mat (written by run_quality.m), writes
 <folder>/peer.csv: scene, noise, ARI, sigma, beta, seconds of the best
-setting, seconds of all nine.
+setting, seconds of all nine. The 9 settings of every scene run in worker
+processes of one thread each (a setting takes minutes on one core), as many
+at once as the machine has cores, or the second argument says.
 
-Usage: peer_spectral.py <folder>
+Usage: peer_spectral.py <folder> [processes]
 """
 import csv
+import os
 import sys
 import time
+
+# one thread a process: the settings run side by side instead
+for variable in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS", "MKL_NUM_THREADS"):
+    os.environ[variable] = "1"
+
+from multiprocessing import Pool
 
 import numpy as np
 from scipy.io import loadmat
@@ -52,27 +61,35 @@ def segment(picture, k, sigma, beta):
     return labels
 
 
+def run(task):
+    """One setting on one scene: its index, ARI, seconds and labels."""
+    index, picture, truth, k, sigma, beta = task
+    t0 = time.perf_counter()
+    labels = segment(picture, k, sigma, beta)
+    seconds = time.perf_counter() - t0
+    score = adjusted_rand_score(truth, labels.reshape(picture.shape[:2]).ravel(order="F"))
+    return index, sigma, beta, score, seconds, labels.reshape(picture.shape[:2])
+
+
 def main():
     folder = sys.argv[1]
+    processes = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count()
     data = loadmat(f"{folder}/scenes.mat", squeeze_me=True, struct_as_record=False)
     scenes = np.atleast_1d(data["scenes"])
-    rows = []
-    for scene in scenes:
+    tasks = []
+    for index, scene in enumerate(scenes):
         picture = np.asarray(scene.image, dtype=float)
         truth = np.asarray(scene.truth).ravel(order="F")
-        k = int(scene.k)
-        best = None
-        started = time.perf_counter()
-        for sigma in SIGMAS:
-            for beta in BETAS:
-                t0 = time.perf_counter()
-                labels = segment(picture, k, sigma, beta)
-                seconds = time.perf_counter() - t0
-                flat = labels.reshape(picture.shape[:2]).ravel(order="F")
-                score = adjusted_rand_score(truth, flat)
-                if best is None or score > best[0]:
-                    best = (score, sigma, beta, seconds, labels.reshape(picture.shape[:2]))
-        total = time.perf_counter() - started
+        tasks += [(index, picture, truth, int(scene.k), sigma, beta)
+                  for sigma in SIGMAS for beta in BETAS]
+    with Pool(processes) as pool:
+        results = pool.map(run, tasks, chunksize=1)
+    rows = []
+    for index, scene in enumerate(scenes):
+        mine = [r for r in results if r[0] == index]
+        best = max(mine, key=lambda r: r[3])
+        total = sum(r[4] for r in mine)
+        best = (best[3], best[1], best[2], best[4], best[5])
         rows.append([scene.name, float(scene.noise), best[0], best[1], best[2], best[3], total])
         np.savetxt(f"{folder}/peer_{scene.name}_{float(scene.noise):.2f}.txt", best[4] + 1,
                    fmt="%d")
