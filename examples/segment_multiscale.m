@@ -44,6 +44,6 @@ function [labels, k] = segment_multiscale(image, varargin)
 
 opts = segment_options('segment_multiscale', {'k', 'maxK', 'cues', 'radius', 'rate', 'tile', ...
                        'coarseRadius', 'edgeSigma', 'edgeScale', 'featureScale', 'solver', ...
-                       'tol', 'refine', 'output', 'verbose'}, struct('radius', 4), varargin);
+                       'tol', 'refine', 'output', 'verbose'}, struct(), varargin);
 [labels, k] = segment_pipeline('segment_multiscale', image, opts, 2);
 end

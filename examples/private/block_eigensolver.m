@@ -238,10 +238,3 @@ if ~failed
   T = T * Ui;
 end
 end
-
-function X = fixed_start(n, m)
-% A block of m vectors that is the same on every run: column j steps
-% through 0..1 by a different irrational number, centred on 0.
-steps = mod(sqrt(2 + (1:m)) * 0.6180339887498949, 1);
-X = mod((1:n)' * steps, 1) - 0.5;
-end

@@ -1,40 +1,50 @@
-function coarse = coarse_problem(N, NL, NS, d, nr, nc)
-% The problem of SINGLE_SCALE_OPERATOR (N, NL and NS: the lower triangles
-% of its normalised near links, lattice link and lattice and far links
-% together; d the degrees) on blocks of 4 x 4 pixels: its restriction to vectors that are constant on every block in
-% the coordinates of the generalised problem (x = D^(1/2)*u with u
-% constant on blocks), whose eigenvectors are the best such approximations
-% of the pixels' and cost a sixteenth of the work. COARSE holds:
-%   P          pixels x blocks, orthonormal columns: block j's vector;
-%   Nc         the lower triangle of the coarse operator P'*N*P with the
-%              far links, for LOWER_SYM_PRODUCT;
+function coarse = coarse_problem(N, NL, NS, d, blockOf, project, local)
+% The coarse problem of an operator of SINGLE_SCALE_OPERATOR or
+% TWO_SCALE_OPERATOR (N, NL and NS: the lower triangles of its normalised
+% near links, of its lattice link, and of the lattice and far links
+% together; d the degrees) on the blocks that BLOCKOF gives every node: its
+% restriction to the vectors that are constant on every block in the
+% coordinates of the generalised problem (x = D^(-1/2)*y with x constant on
+% blocks), whose eigenvectors are the best such approximations of the
+% operator's, at a fraction of the cost. PROJECT, when not empty, is the
+% projector onto the complement of the operator's constraints, which the
+% vectors constant on blocks must meet; it follows the preconditioner.
+% LOCAL, when not empty, is the number of nodes (the pixels) beyond which
+% the links of N are long (the tiles' among themselves): the
+% preconditioner leaves them out, as it leaves out the far links.
+% COARSE holds:
+%   P             nodes x blocks, orthonormal columns: block j's vector;
+%   Nc            the lower triangle of P'*(N + NS)*P, for LOWER_SYM_PRODUCT;
 %   precondition  R -> P*inv(I - Nl + sigma*I)*P'*R + (R - P*P'*R), Nl the
-%              coarse operator of the near links and the lattice link (its
-%              Cholesky factor is sparse, the far links would fill it): an
-%              approximate
-%              inverse of I - N, the shifted Laplacian whose smallest
-%              eigenvalues are the ones sought, for the eigensolver.
-B = block_membership(nr, nc, 4);
-volume = B' * d;
-P = diag_scale_sparse(B, sqrt(d), 1 ./ sqrt(volume));
+%                 coarse operator of the near links and the lattice link
+%                 alone (its Cholesky factor stays sparse, the far and long
+%                 links would fill it): an approximate inverse of I - N, the
+%                 shifted Laplacian whose smallest eigenvalues are the ones
+%                 sought; empty when the factor cannot be had.
+n = numel(blockOf);
+blocks = max(blockOf);
+volume = accumarray(blockOf(:), d(:), [blocks 1]);
+weight = sqrt(d(:)) ./ sqrt(volume(blockOf(:)));
+P = sparse((1:n)', blockOf(:), weight, n, blocks);
 nearLinks = galerkin(N, P);
 near = nearLinks + galerkin(NL, P);
+if nargin > 6 && ~isempty(local)
+  % the links among the nodes beyond LOCAL, restricted alike, taken out
+  far = local + 1:n;
+  near = near - galerkin(N(far, far), P(far, :));
+end
 coarse.P = P;
 coarse.Nc = tril(nearLinks + galerkin(NS, P));
 clear nearLinks;
-[pixels, blocks, weights] = find(P);
-blockOf = zeros(size(P, 1), 1);
-weight = zeros(size(P, 1), 1);
-blockOf(pixels) = blocks;
-weight(pixels) = weights;
 % the shift keeps the factor positive definite: I - Nl has the eigenvalue 0
 sigma = 1e-3;
-m = size(near, 1);
-[U, failed, Q] = chol(speye(m) * (1 + sigma) - near);
+[U, failed, Q] = chol(speye(blocks) * (1 + sigma) - near);
 if failed
   coarse.precondition = [];
-else
+elseif isempty(project)
   coarse.precondition = @(R) two_level(R, P, U, Q, blockOf, weight);
+else
+  coarse.precondition = @(R) project(two_level(R, P, U, Q, blockOf, weight));
 end
 end
 

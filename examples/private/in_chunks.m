@@ -1,7 +1,10 @@
-function Y = in_chunks(f, X)
-% f(X) eight columns at a time: the products of the block solver read
-% their rows of X and Y in cache, which more columns outgrow.
-width = 8;
+function Y = in_chunks(f, X, width)
+% f(X) WIDTH columns at a time (default 8): the block products read the
+% rows of X and Y that a band of the matrix reaches, which must stay in
+% cache, and more columns outgrow it (CHUNK_WIDTH).
+if nargin < 3
+  width = 8;
+end
 if size(X, 2) <= width
   Y = f(X);
   return;

@@ -38,6 +38,10 @@ switch opts.solver
     start = [];
     precondition = [];
     coarseProducts = 0;
+    if isfield(op, 'project')
+      % a start that meets the operator's constraints
+      start = op.project(fixed_start(n, m));
+    end
     if isfield(op, 'coarse') && n >= 20000
       coarse = op.coarse();
       sub.n = size(coarse.Nc, 1);

@@ -6,7 +6,10 @@ rules = option_rules();
 known.k = {8, rules.kOrAuto};
 known.maxK = {12, rules.whole2};
 known.cues = {'both', rules.cues};
-known.radius = {6, rules.radius};
+% [] for the graph's own: 6 on one scale, 4 on two
+known.radius = {[], {@(v) isempty(v) || rules.radius{1}(v), rules.radius{2}}};
+known.scales = {'auto', {@(v) (ischar(v) && strcmpi(v, 'auto')) || ...
+                         (isnumeric(v) && isscalar(v) && any(v == [1 2])), '''auto'', 1 or 2'}};
 known.rate = {1, rules.rate};
 known.tile = {6, rules.whole2};
 known.coarseRadius = {3, rules.radius};

@@ -1,8 +1,8 @@
 function [labels, k] = segment_pipeline(name, image, opts, scales)
 % The segmentation that SEGMENT_IMAGE and SEGMENT_MULTISCALE share, on the
 % graph of one scale (PIXEL_GRAPH) or of two (TWO_SCALE_GRAPH), as SCALES
-% says, with the options OPTS that both have parsed. Errors carry
-% <name>:<reason>.
+% says (1, 2, or 'auto': two above TWO_SCALES_ABOVE pixels), with the
+% options OPTS that both have parsed. Errors carry <name>:<reason>.
 automatic = ischar(opts.k);
 plugins = {'window_pair_map', 'pixel_pair_weights', 'lattice_adjacency', 'sym_row_sums', ...
            'diag_scale_sparse', 'broadcast_vector_op', 'unit_norm_columns', 'row_argmax', ...
@@ -22,6 +22,12 @@ t0 = tic;
 [grey, features, picture] = read_image(image, name);
 [nr, nc] = size(grey);
 P = nr * nc;
+if ischar(scales)
+  scales = 1 + (P > two_scales_above());
+end
+if isempty(opts.radius)
+  opts.radius = 6 - 2 * (scales == 2);
+end
 check_size(name, opts, automatic, nr, nc, scales);
 [cues.emag, cues.ephase, cues.smoothed] = edge_cues(features, opts.edgeSigma);
 stage_time(opts.verbose, sprintf('edge cues of a %d x %d image, %d channel(s)', nr, nc, ...
@@ -32,23 +38,22 @@ if scales == 1
   graph = pixel_graph(cues, opts);
   what = sprintf('weights (%s) of %d pixel pairs', opts.cues, nnz(graph.W));
 else
-  [W, A] = two_scale_graph(cues, opts);
+  graph = two_scale_graph(cues, opts);
   what = sprintf('two scales: %d pixels, %d tiles, weights (%s) of %d pairs', P, ...
-                 size(A, 2), opts.cues, nnz(W));
+                 size(graph.A, 2), opts.cues, nnz(graph.W));
 end
 clear cues;
 stage_time(opts.verbose, what, t0);
 
 t0 = tic;
 if scales == 1
-  op = single_scale_operator(graph, nr, nc);
+  op = single_scale_operator(graph, nr, nc, opts.radius);
   clear graph;
   stage_time(opts.verbose, 'normalised affinity', t0);
 else
-  op = two_scale_operator(W, A);
-  clear W A;
-  stage_time(opts.verbose, sprintf('normalised affinity, %d constraints and their QR factor', ...
-                                   size(op.A, 2)), t0);
+  op = two_scale_operator(graph, nr);
+  clear graph;
+  stage_time(opts.verbose, sprintf('normalised affinity and %d constraints', size(op.A, 2)), t0);
 end
 s = op.s;
 
@@ -84,6 +89,14 @@ end
 if opts.verbose
   fprintf('%s: %.2f s in all\n', name, toc(started));
 end
+end
+
+function pixels = two_scales_above()
+% The pixel count above which 'scales' 'auto' takes two: the single scale's
+% graph (radius 6) holds some 57 pairs a pixel against the two scales' 25
+% (radius 4) and the tiles' few, and from here its time and memory grow
+% past the two scales'.
+pixels = 1e6;
 end
 
 function text = products_text(info)

@@ -1,17 +1,24 @@
-function [W, A] = two_scale_graph(cues, opts)
+function graph = two_scale_graph(cues, opts)
 % The graph of two scales: fine nodes, one per pixel, joined to the pixels
 % within opts.radius; coarse nodes, one per tile of TILE_LABELS (square
 % tiles of about opts.tile pixels), placed at the tile's centre and joined
-% to the tiles within opts.coarseRadius on the tile grid. W is the lower
-% triangle of its affinity matrix (pixels first, then tiles), weighed by the
-% cues (CUE_WEIGHTS) at the nodes' pixels, with the weak lattice link of
-% PIXEL_GRAPH among the pixels; with 'intensity' and 'both' the tiles are
-% also joined to far tiles by feature similarity alone (LONG_RANGE_LINKS).
-% A (nodes x tiles, sparse) holds the constraints that tie the scales
-% together: column t says that coarse node t equals the mean of its tile's
-% pixels, each pixel counted by its affinity to the tile's centre. Pixels
-% that no tile covers (the image does not divide evenly) belong to no
-% constraint.
+% to the tiles within opts.coarseRadius on the tile grid. GRAPH holds:
+%   W        the lower triangle of these links (pixels first, then tiles),
+%            weighed by the cues (CUE_WEIGHTS) at the nodes' pixels;
+%   L, S     the lower triangles of the small others: L the weak lattice
+%            link of PIXEL_GRAPH among the pixels, S that and, with
+%            'intensity' and 'both', the far links among the tiles
+%            (LONG_RANGE_LINKS), by the features at their centres; apart
+%            from W, so that W is made once and never copied;
+%   A        (nodes x tiles, sparse) the constraints that tie the scales
+%            together: column t says that coarse node t equals the mean of
+%            its tile's pixels, each pixel counted by its affinity to the
+%            tile's centre, so that a tile across a boundary stands for the
+%            pixels on its centre's side. The columns touch disjoint nodes.
+%   radius   the fine graph's radius;
+%   blockOf  for every node, its tile (a pixel no tile covers: the nearest
+%            tile's), the blocks of COARSE_PROBLEM: a vector constant on
+%            every tile and its coarse node meets the constraints.
 [nr, nc, ~] = size(cues.smoothed);
 P = nr * nc;
 [fineRows, fineStarts] = window_pair_map([nr nc], opts.radius, opts.rate);
@@ -25,20 +32,19 @@ N = P + T;
 rows = [fineRows; uint32(coarseRows) + uint32(P)];
 starts = [fineStarts(1:end - 1); uint32(coarseStarts) + fineStarts(end)];
 clear fineRows coarseRows;
-W = cue_weights(rows, starts, [(1:P)'; double(centres)], cues, opts);
+graph.W = cue_weights(rows, starts, [(1:P)'; double(centres)], cues, opts);
 clear rows starts;
-% the weak link of PIXEL_GRAPH between lattice neighbours: no pixel is cut
-% off, however noisy its surroundings
-W = W + blkdiag(0.03 * tril(lattice_adjacency(nr, nc, 4)), sparse(T, T));
+far = sparse(T, T);
 if ~strcmp(opts.cues, 'contour')
-  % the far links of PIXEL_GRAPH, among the tiles, by the features at their
-  % centres
   features = zeros(tr * tc, size(cues.smoothed, 3));
   smoothed = reshape(cues.smoothed, P, []);
   features(number > 0, :) = smoothed(centres, :) / opts.featureScale;
-  G = long_range_links(tr, tc, opts.coarseRadius + 1, features);
-  W = W + blkdiag(sparse(P, P), G(number > 0, number > 0));
+  far = long_range_links(tr, tc, opts.coarseRadius + 1, features);
+  far = far(number > 0, number > 0);
 end
+graph.radius = opts.radius;
+graph.L = blkdiag(0.03 * tril(lattice_adjacency(nr, nc, 4)), sparse(T, T));
+graph.S = graph.L + blkdiag(sparse(P, P), far);
 % each pixel's share in its tile's mean: its affinity to the tile's centre,
 % so that a tile across a boundary stands for the pixels on its centre's
 % side, not for a blend of both
@@ -51,8 +57,23 @@ link = cue_weights(uint32(memberRows(covered)), memberStarts, [(1:P)'; double(ce
                    cues, opts);
 [~, ~, share] = find(link);
 totals = accumarray(order(:, 2), share, [T 1]);
-A = sparse([order(:, 1); P + (1:T)'], [order(:, 2); (1:T)'], ...
-           [-share ./ totals(order(:, 2)); ones(T, 1)], N, T);
+graph.A = sparse([order(:, 1); P + (1:T)'], [order(:, 2); (1:T)'], ...
+                 [-share ./ totals(order(:, 2)); ones(T, 1)], N, T);
+% blocks: the tile of every pixel, clamped to the grid, and of every tile
+[r, c] = ndgrid(1:nr, 1:nc);
+h = round(nr / tr);
+w = round(nc / tc);
+tile = min(floor((r(:) - 1) / h), tr - 1) + min(floor((c(:) - 1) / w), tc - 1) * tr + 1;
+kept = number(tile);
+% a pixel whose clamped tile holds none (a tile wholly outside the image,
+% which rounded tile sizes can make): the last tile before it that does
+missing = kept == 0;
+if any(missing)
+  before = cummax(number);
+  before(before == 0) = 1;
+  kept(missing) = before(tile(missing));
+end
+graph.blockOf = [kept; (1:T)'];
 end
 
 function [i, j] = pattern_entries(rows, starts)

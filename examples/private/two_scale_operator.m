@@ -1,18 +1,49 @@
-function op = two_scale_operator(W, A)
-% The normalised affinity D^(-1/2)*W*D^(-1/2) of TWO_SCALE_GRAPH's W
-% restricted to its constraints A, as an operator for
-% LEADING_EIGENVECTORS: apply multiplies a block of vectors by P*N*P, P the
-% projector onto the complement of the constraints in the coordinates of
-% the normalised problem (y = D^(1/2) x), through PROJECTED_SYM_PRODUCT
-% with the triangular factor R of their QR factorisation. OP also holds
-% n, s (D^(-1/2)) and A.
-d = sym_row_sums(W);
+function op = two_scale_operator(graph, nr)
+% The normalised affinity D^(-1/2)*(W + S)*D^(-1/2) of TWO_SCALE_GRAPH's
+% GRAPH (of an image of NR rows) restricted to its constraints, as an
+% operator for LEADING_EIGENVECTORS: apply multiplies a block of vectors by
+% Q*N*Q, Q the projector onto the complement of the constraints in the
+% coordinates of the normalised problem (y = D^(1/2) x):
+% PROJECTED_SYM_PRODUCT for W; for the lattice link LOWER_SYM_PRODUCT and
+% for the tiles' far links a product on the tiles' rows alone, both between
+% projections. The constraints touch disjoint nodes, so A'*A is diagonal,
+% its triangular factor R the diagonal of A's column lengths, and Q a few
+% operations a node. OP also holds n, s (D^(-1/2)), A, project (Q) and
+% coarse (COARSE_PROBLEM on the tiles, its preconditioner followed by Q).
+d = sym_row_sums(graph.W) + sym_row_sums(graph.S);
 s = 1 ./ sqrt(d);
-N = diag_scale_sparse(W, s, s);
-A = diag_scale_sparse(A, s, []);
-R = qr(A, 0);   % no column pivoting: A'*A = R'*R
-op.n = size(N, 1);
+N = diag_scale_sparse(graph.W, s, s);
+NL = diag_scale_sparse(graph.L, s, s);
+nodes = size(N, 1);
+tiles = size(graph.A, 2);
+pixels = nodes - tiles;
+tileRows = pixels + 1:nodes;
+far = graph.S(tileRows, tileRows) - graph.L(tileRows, tileRows);
+NF = diag_scale_sparse(far, s(tileRows), s(tileRows));
+A = diag_scale_sparse(graph.A, s, []);
+lengths = sqrt(full(sum(A .^ 2, 1)))';
+R = spdiags(lengths, 0, tiles, tiles);
+% every node lies in at most one constraint: A*Y as a gather
+[node, tile, value] = find(A);
+tileOf = ones(nodes, 1);
+tileOf(node) = tile;
+entry = zeros(nodes, 1);
+entry(node) = value;
+project = @(X) X - entry .* subsref((A' * X) ./ lengths .^ 2, ...
+                                     struct('type', '()', 'subs', {{tileOf, ':'}}));
+width = chunk_width(graph.radius * nr);
+op.n = nodes;
 op.s = s;
 op.A = A;
-op.apply = @(X) in_chunks(@(Y) projected_sym_product(Y, N, A, R), X);
+op.project = project;
+op.apply = @(X) in_chunks(@(Y) projected_sym_product(Y, N, A, R), X, width) + ...
+                project(small_links(project(X), NL, NF, tileRows, width));
+NS = diag_scale_sparse(graph.S, s, s);
+op.coarse = @() coarse_problem(N, NL, NS, d, graph.blockOf, project, pixels);
+end
+
+function Y = small_links(X, NL, NF, tileRows, width)
+% The lattice link on all rows and the tiles' far links on theirs.
+Y = in_chunks(@(Z) lower_sym_product(Z, NL), X, width);
+Y(tileRows, :) = Y(tileRows, :) + lower_sym_product(X(tileRows, :), NF);
 end

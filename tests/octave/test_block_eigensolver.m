@@ -1,6 +1,6 @@
 function test_block_eigensolver ()
-% The block eigensolver of the examples (examples/private, copied to a
-% temporary folder so that a test can call it) against eig on matrices
+% The block eigensolver of the examples (examples/private, copied with its
+% fixed start to a temporary folder so that a test can call it) against eig on matrices
 % with clustered leading eigenvalues, as the normalised affinities of
 % images have them: the eigenpairs to the tolerance, the same bits on every
 % run, the products counted, the iteration cap, and the refusals.
@@ -8,8 +8,10 @@ function test_block_eigensolver ()
   folder = tempname ();
   mkdir (folder);
   cleanup = onCleanup (@() remove_folder (folder));
-  copyfile_plain (fullfile (here, '..', '..', 'examples', 'private', 'block_eigensolver.m'), ...
-                  fullfile (folder, 'block_eigensolver.m'));
+  for name = {'block_eigensolver.m', 'fixed_start.m'}
+    copyfile_plain (fullfile (here, '..', '..', 'examples', 'private', name{1}), ...
+                    fullfile (folder, name{1}));
+  end
   addpath (folder);
   unpath = onCleanup (@() rmpath (folder));
 
