@@ -69,7 +69,7 @@ demo:
 	@bash tools/install_deps.sh demo
 	@$(MAKE) --no-print-directory configure
 	cmake --build $(BUILD) -j $(JOBS) --target octave_plugins
-	octave-cli --no-gui --norc --quiet examples/segment_demo.m $(BUILD)/octave $(BUILD)/examples
+	octave-cli --no-gui --norc --quiet tools/segment_demo.m $(BUILD)/octave $(BUILD)/examples
 
 # The quality report on the development scenes (tests/quality), ours beside
 # scikit-learn's spectral clustering: $(BUILD)/quality/report.md and sheet.png.

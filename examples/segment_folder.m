@@ -66,11 +66,11 @@ function summary = segment_folder(input, outputFolder, varargin)
 %
 %   See also SEGMENT_IMAGE, PARCELLFUN, PARFOR.
 
-who = 'segment_folder';
-[own, forwarded] = split_options(who, varargin);
+caller = 'segment_folder';
+[own, forwarded] = split_options(caller, varargin);
 cores = host_cores();
 rules = option_rules();
-opts = parse_name_value(who, ...
+opts = parse_name_value(caller, ...
     struct('pictures', false, 'overwrite', false, 'workers', max(1, round(cores / 3)), ...
            'shard', [1 1], 'verbose', true), ...
     struct('pictures', {rules.flag}, 'overwrite', {rules.flag}, 'workers', {rules.whole1}, ...
@@ -79,15 +79,15 @@ opts = parse_name_value(who, ...
 shard = opts.shard;
 if numel(shard) ~= 2 || ~isreal(shard) || any(~isfinite(shard)) || any(shard ~= fix(shard)) || ...
     shard(1) < 1 || shard(1) > shard(2)
-  error([who ':options'], ...
+  error([caller ':options'], ...
         'Option ''shard'' must be [i n], whole numbers with 1 <= i <= n; got %s.', ...
         mat2str(shard));
 end
-check_image_options(who, forwarded);
-clock = tic;
+check_image_options(caller, forwarded);
+started = tic;
 
-[names, files, inputDir] = list_inputs(who, input);
-outputDir = prepare_output(who, outputFolder, inputDir);
+[names, files, inputDir] = list_inputs(caller, input);
+outputDir = prepare_output(caller, outputFolder, inputDir);
 if ~isempty(inputDir) && strcmp(outputDir, inputDir)
   % the outputs of an earlier run are not images to segment
   own_output = ~cellfun('isempty', regexpi(names, '_(labels|segments)\.png$', 'once'));
@@ -140,9 +140,9 @@ jobs = struct('index', num2cell(todo(:)), 'name', names(todo), 'file', files(tod
 
 if isempty(selected)
   if isempty(names)
-    warning([who ':empty'], 'segment_folder: no image files in %s.', describe_input(input));
+    warning([caller ':empty'], 'segment_folder: no image files in %s.', describe_input(input));
   else
-    warning([who ':empty'], 'segment_folder: shard %d of %d holds none of the %d images.', ...
+    warning([caller ':empty'], 'segment_folder: shard %d of %d holds none of the %d images.', ...
             shard(1), shard(2), numel(names));
   end
 end
@@ -160,8 +160,8 @@ if opts.verbose && ~isempty(selected)
 end
 folder_progress('start', numel(jobs), opts.verbose);
 if workers <= 1
-  for j = 1:numel(jobs)
-    folder_progress('add', segment_one(jobs(j)));
+  for job = 1:numel(jobs)
+    folder_progress('add', segment_one(jobs(job)));
   end
 elseif exist('OCTAVE_VERSION', 'builtin') ~= 0
   octave_workers(jobs, workers, @segment_one);
@@ -176,7 +176,7 @@ summary = summary(:);
 
 write_summary_csv(fullfile(outputDir, csvName), summary);
 if opts.verbose && ~isempty(selected)
-  report_totals(summary, toc(clock));
+  report_totals(summary, toc(started));
 end
 end
 
@@ -185,7 +185,7 @@ function record = segment_one(job)
 % complete, so that an output that exists is whole. Never throws, so that
 % one image cannot end the run: a failure is its record. The workers call
 % it through its handle, which is why it is a function of this file.
-clock = tic;
+begun = tic;
 record = make_records(job.index, {job.name}, 'failed', {''});
 temporaries = {temporary_name(job.labels), ''};
 if ~isempty(job.picture)
@@ -215,23 +215,23 @@ try
 catch err
   record.message = err.message;
 end
-record.seconds = toc(clock);
+record.seconds = toc(begun);
 end
 
-function [own, forwarded] = split_options(who, args)
+function [own, forwarded] = split_options(caller, args)
 % The options of segment_folder itself, and those it hands on to
 % segment_image, which knows its own.
 if mod(numel(args), 2) ~= 0
-  error([who ':options'], 'Options come in name, value pairs.');
+  error([caller ':options'], 'Options come in name, value pairs.');
 end
 ownNames = {'pictures', 'overwrite', 'workers', 'shard', 'verbose'};
 mine = false(size(args));
 for a = 1:2:numel(args)
   if ~ischar(args{a})
-    error([who ':options'], 'Option names must be text; argument %d is not.', a + 2);
+    error([caller ':options'], 'Option names must be text; argument %d is not.', a + 2);
   end
   if strcmpi(args{a}, 'output')
-    error([who ':options'], ['Option ''output'' is set by segment_folder for every image: ' ...
+    error([caller ':options'], ['Option ''output'' is set by segment_folder for every image: ' ...
           'ask for the pictures with ''pictures'', true.']);
   end
   mine(a:a + 1) = any(strcmpi(args{a}, ownNames));
@@ -240,7 +240,7 @@ own = args(mine);
 forwarded = args(~mine);
 end
 
-function check_image_options(who, options)
+function check_image_options(caller, options)
 % segment_image alone knows its options: asked once, on a small image, a bad
 % one ends the run here rather than failing every image in turn. So do
 % plug-ins missing from the path. Other complaints (k above the pixels of
@@ -250,33 +250,33 @@ try
   segment_image(probe, options{:});
 catch err
   if any(strcmp(err.identifier, {'segment_image:options', 'segment_image:plugins'}))
-    error([who err.identifier(find(err.identifier == ':', 1):end)], '%s', err.message);
+    error([caller err.identifier(find(err.identifier == ':', 1):end)], '%s', err.message);
   end
 end
 end
 
-function [names, files, folder] = list_inputs(who, input)
+function [names, files, folder] = list_inputs(caller, input)
 % The images of the run: display names, the files to read (absolute, so
 % that no search path is consulted) and the folder they come from ('' for a
 % list of files).
 folder = '';
 if iscell(input)
   if ~all(cellfun(@(f) ischar(f) && size(f, 1) <= 1 && ~isempty(f), input(:)))
-    error([who ':input'], 'A list of images must be a cell array of file names.');
+    error([caller ':input'], 'A list of images must be a cell array of file names.');
   end
   names = input(:);
   files = cellfun(@absolute_path, names, 'UniformOutput', false);
   return;
 end
 if ~ischar(input) || size(input, 1) ~= 1
-  error([who ':input'], 'The input must be the name of a folder or a cell array of file names.');
+  error([caller ':input'], 'The input must be the name of a folder or a cell array of file names.');
 end
 folder = absolute_path(input);
 if exist(folder, 'dir') ~= 7
   if exist(folder, 'file')
-    error([who ':input'], 'The input ''%s'' is a file, not a folder.', input);
+    error([caller ':input'], 'The input ''%s'' is a file, not a folder.', input);
   end
-  error([who ':input'], 'The input folder ''%s'' does not exist.', input);
+  error([caller ':input'], 'The input folder ''%s'' does not exist.', input);
 end
 names = file_names(folder);
 keep = cellfun('isempty', regexp(names, '^\.', 'once')) & ...
@@ -285,26 +285,26 @@ names = sort(names(keep));
 files = strcat([folder filesep], names);
 end
 
-function folder = prepare_output(who, outputFolder, inputDir)
+function folder = prepare_output(caller, outputFolder, inputDir)
 % The output folder, made if missing, and known to be writable before any
 % image is segmented.
 if ~ischar(outputFolder) || size(outputFolder, 1) ~= 1 || isempty(outputFolder)
-  error([who ':output'], 'The output folder must be given as a folder name.');
+  error([caller ':output'], 'The output folder must be given as a folder name.');
 end
 folder = absolute_path(outputFolder);
 if exist(folder, 'file') && exist(folder, 'dir') ~= 7
-  error([who ':output'], 'The output folder ''%s'' is a file, not a folder.', outputFolder);
+  error([caller ':output'], 'The output folder ''%s'' is a file, not a folder.', outputFolder);
 end
 if exist(folder, 'dir') ~= 7
   [made, message] = mkdir(folder);
   if ~made || exist(folder, 'dir') ~= 7
-    error([who ':output'], 'The output folder ''%s'' cannot be made: %s', outputFolder, message);
+    error([caller ':output'], 'The output folder ''%s'' cannot be made: %s', outputFolder, message);
   end
 end
 probe = temporary_name(fullfile(folder, 'segment_folder.probe'));
 [fid, message] = fopen(probe, 'w');
 if fid < 0
-  error([who ':output'], 'The output folder ''%s'' cannot be written: %s', outputFolder, message);
+  error([caller ':output'], 'The output folder ''%s'' cannot be written: %s', outputFolder, message);
 end
 fclose(fid);
 % the probe seen from the input side: the same folder, however it is named
@@ -406,8 +406,8 @@ failed = find(strcmp(status, 'failed'));
 fprintf('segment_folder: %s in %s: %d segmented, %d skipped, %d failed\n', ...
         images(numel(summary)), describe_duration(seconds), sum(strcmp(status, 'segmented')), ...
         sum(strcmp(status, 'skipped')), numel(failed));
-for j = failed(:)'
-  fprintf('  failed: %s: %s\n', summary(j).file, summary(j).message);
+for f = failed(:)'
+  fprintf('  failed: %s: %s\n', summary(f).file, summary(f).message);
 end
 end
 

@@ -8,10 +8,10 @@ function labels = discretise_embedding(V)
 R = zeros(k);
 R(:, 1) = V(ceil(n / 2), :)';
 closeness = zeros(n, 1);
-for j = 2:k
-  closeness = closeness + abs(V * R(:, j - 1));
-  [~, i] = min(closeness);
-  R(:, j) = V(i, :)';
+for c = 2:k
+  closeness = closeness + abs(V * R(:, c - 1));
+  [~, farthest] = min(closeness);
+  R(:, c) = V(farthest, :)';
 end
 labels = zeros(n, 1, 'int32');
 for iteration = 1:100

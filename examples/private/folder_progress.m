@@ -6,13 +6,13 @@ function records = folder_progress(action, varargin)
 %   folder_progress('start', TOTAL, VERBOSE)  a new run of TOTAL images
 %   folder_progress('add', RECORD)            an image done (again: ignored)
 %   RECORDS = folder_progress('records')      the records so far
-persistent kept total verbose clock
+persistent kept total verbose started
 switch action
   case 'start'
     kept = struct('index', {}, 'file', {}, 'k', {}, 'seconds', {}, 'status', {}, 'message', {});
     total = varargin{1};
     verbose = varargin{2};
-    clock = tic;
+    started = tic;
   case 'add'
     record = varargin{1};
     if any([kept.index] == record.index)
@@ -21,7 +21,7 @@ switch action
     kept(end + 1) = orderfields(record, kept);
     if verbose
       done = numel(kept);
-      elapsed = toc(clock);
+      elapsed = toc(started);
       if strcmp(record.status, 'segmented')
         what = sprintf('%d regions in %s', record.k, describe_duration(record.seconds));
       else

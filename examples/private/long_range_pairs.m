@@ -6,9 +6,9 @@ function [rows, starts] = long_range_pairs(nr, nc, inner, outer, count)
 % the ring's area, so that the pairs reach every direction and distance
 % without a random draw. Offsets point forward in column-major order, so
 % each pair is listed once, in the column of its first pixel.
-j = (0:count - 1)';
-theta = mod(j * 2.399963229728653, pi) - pi / 2;    % the golden angle, folded onto a half plane
-rho = sqrt(inner ^ 2 + (outer ^ 2 - inner ^ 2) * (j + 0.5) / count);
+t = (0:count - 1)';
+theta = mod(t * 2.399963229728653, pi) - pi / 2;    % the golden angle, folded onto a half plane
+rho = sqrt(inner ^ 2 + (outer ^ 2 - inner ^ 2) * (t + 0.5) / count);
 dc = round(rho .* cos(theta));
 dr = round(rho .* sin(theta));
 backward = dc == 0 & dr < 0;

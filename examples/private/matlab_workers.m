@@ -12,12 +12,12 @@ queue = parallel.pool.DataQueue;
 listener = afterEach(queue, @(record) folder_progress('add', record));
 cleanup = onCleanup(@() delete(listener));
 results = cell(1, numel(jobs));
-parfor (j = 1:numel(jobs), workers)
-  record = job_function(jobs(j));
+parfor (job = 1:numel(jobs), workers)
+  record = job_function(jobs(job));
   send(queue, record);
-  results{j} = record;
+  results{job} = record;
 end
-for j = 1:numel(results)
-  folder_progress('add', results{j});
+for r = 1:numel(results)
+  folder_progress('add', results{r});
 end
 end

@@ -32,8 +32,8 @@ while ~isempty(pending)
     pending = pending(~ismember([pending.index], [recorded.index]));
     held = pending(1:min(workers, numel(pending)));
     pending = pending(numel(held) + 1:end);
-    for j = 1:numel(held)
-      folder_progress('add', alone(job_function, held(j)));
+    for h = 1:numel(held)
+      folder_progress('add', alone(job_function, held(h)));
     end
   end
 end

@@ -1,27 +1,27 @@
-function opts = parse_name_value(who, opts, rules, args)
+function opts = parse_name_value(caller, opts, rules, args)
 % Name-value options of the examples: OPTS holds the defaults, RULES for
 % each name a cell {test, text}: a function of the value that says whether
 % it is allowed, and what is expected when it is not. Names match without
-% regard to case; errors carry the identifier <who>:options.
+% regard to case; errors carry the identifier <caller>:options.
 if mod(numel(args), 2) ~= 0
-  error([who ':options'], 'Options come in name, value pairs.');
+  error([caller ':options'], 'Options come in name, value pairs.');
 end
 names = fieldnames(opts);
 for a = 1:2:numel(args)
   name = args{a};
   if ~ischar(name)
-    error([who ':options'], 'Option names must be text; argument %d is not.', a + 1);
+    error([caller ':options'], 'Option names must be text; argument %d is not.', a + 1);
   end
   match = find(strcmpi(name, names));
   if isempty(match)
-    error([who ':options'], 'Unknown option ''%s''; the options are %s.', name, ...
+    error([caller ':options'], 'Unknown option ''%s''; the options are %s.', name, ...
           strjoin(names', ', '));
   end
   name = names{match};
   value = args{a + 1};
   rule = rules.(name);
   if ~rule{1}(value)
-    error([who ':options'], 'Option ''%s'' must be %s; got %s.', name, rule{2}, describe(value));
+    error([caller ':options'], 'Option ''%s'' must be %s; got %s.', name, rule{2}, describe(value));
   end
   if islogical(opts.(name))
     value = logical(value);

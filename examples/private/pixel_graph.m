@@ -5,10 +5,9 @@ function graph = pixel_graph(cues, opts)
 % (cues, radius, rate, featureScale, edgeScale). GRAPH holds:
 %   W   the lower triangle of the near links: pixels within the radius,
 %       weighed by their cues (CUE_WEIGHTS);
-%   L   a weak link between lattice neighbours (lower triangle), which
-%       keeps the graph connected: regions cut off completely would give
-%       the eigenvalue 1 several times over; apart from W, so that W is
-%       made once and never copied;
+%   L   the weak link between lattice neighbours (LATTICE_LINK), which
+%       keeps the graph connected; apart from W, so that W is made once and
+%       never copied;
 %   G   with 'intensity' and 'both', the lower triangle of the far links:
 %       every pixel joined to the pixels at a fixed stencil of offsets from
 %       just past the radius to a fifth of the image's larger side, by the
@@ -19,13 +18,12 @@ function graph = pixel_graph(cues, opts)
 %       they are too weak to move a boundary. Kept apart from W, so that W
 %       stays banded (its products fast) and its coarse problem sparse
 %       (COARSE_PROBLEM). Empty with 'contour'.
-latticeLink = 0.03;
 [nr, nc, channels] = size(cues.smoothed);
 n = nr * nc;
 [rows, starts] = window_pair_map([nr nc], opts.radius, opts.rate);
 graph.W = cue_weights(rows, starts, 1:n, cues, opts);
 clear rows starts;
-graph.L = latticeLink * tril(lattice_adjacency(nr, nc, 4));
+graph.L = lattice_link(nr, nc);
 graph.G = [];
 if ~strcmp(opts.cues, 'contour')
   graph.G = long_range_links(nr, nc, opts.radius + 1, ...

@@ -1,4 +1,4 @@
-function [grey, features, picture] = read_image(image, who)
+function [grey, features, picture] = read_image(image, caller)
 % The pixels of IMAGE (an array of any numeric or logical class, grey or
 % colour, or the name of an image file) scaled to 0..1 by the image's own
 % least and greatest value, so that edge and feature scales mean the same
@@ -8,15 +8,15 @@ function [grey, features, picture] = read_image(image, who)
 % divided by 100 (L* 0..1), in which equal steps look about equally
 % different. A colour image whose three planes are equal is grey. PICTURE
 % is the image itself on 0..1, for the picture of the result. Errors carry
-% <who>:<reason>.
+% <caller>:<reason>.
 if ischar(image)
   if exist(image, 'file') ~= 2
-    error([who ':file'], 'The image file ''%s'' does not exist.', image);
+    error([caller ':file'], 'The image file ''%s'' does not exist.', image);
   end
   try
     [pixels, map] = imread(image);
   catch err
-    error([who ':file'], 'The file ''%s'' could not be read as an image: %s', image, ...
+    error([caller ':file'], 'The file ''%s'' could not be read as an image: %s', image, ...
           err.message);
   end
   if ~isempty(map)
@@ -25,19 +25,19 @@ if ischar(image)
   image = pixels;
 end
 if ~(isnumeric(image) || islogical(image)) || ~isreal(image)
-  error([who ':image'], 'The image must be a real numeric array or a file name.');
+  error([caller ':image'], 'The image must be a real numeric array or a file name.');
 end
 if isempty(image)
-  error([who ':image'], 'The image is empty.');
+  error([caller ':image'], 'The image is empty.');
 end
 if ndims(image) > 3 || ~any(size(image, 3) == [1 3])
-  error([who ':image'], ...
+  error([caller ':image'], ...
         'The image must be rows x columns (grey) or rows x columns x 3 (colour); it is %s.', ...
         mat2str(size(image)));
 end
 image = double(image);
 if any(~isfinite(image(:)))
-  error([who ':image'], 'The image holds NaN or infinite values.');
+  error([caller ':image'], 'The image holds NaN or infinite values.');
 end
 low = min(image(:));
 span = max(image(:)) - low;

@@ -6,7 +6,7 @@ function graph = two_scale_graph(cues, opts)
 %   W        the lower triangle of these links (pixels first, then tiles),
 %            weighed by the cues (CUE_WEIGHTS) at the nodes' pixels;
 %   L, S     the lower triangles of the small others: L the weak lattice
-%            link of PIXEL_GRAPH among the pixels, S that and, with
+%            link (LATTICE_LINK) among the pixels, S that and, with
 %            'intensity' and 'both', the far links among the tiles
 %            (LONG_RANGE_LINKS), by the features at their centres; apart
 %            from W, so that W is made once and never copied;
@@ -43,7 +43,7 @@ if ~strcmp(opts.cues, 'contour')
   far = far(number > 0, number > 0);
 end
 graph.radius = opts.radius;
-graph.L = blkdiag(0.03 * tril(lattice_adjacency(nr, nc, 4)), sparse(T, T));
+graph.L = blkdiag(lattice_link(nr, nc), sparse(T, T));
 graph.S = graph.L + blkdiag(sparse(P, P), far);
 % each pixel's share in its tile's mean: its affinity to the tile's centre,
 % so that a tile across a boundary stands for the pixels on its centre's
@@ -76,10 +76,10 @@ end
 graph.blockOf = [kept; (1:T)'];
 end
 
-function [i, j] = pattern_entries(rows, starts)
+function [row, column] = pattern_entries(rows, starts)
 % Row and column (1-based) of every entry of a pair list.
-j = repelem((1:numel(starts) - 1)', diff(double(starts)));
-i = double(rows) + 1;
+column = repelem((1:numel(starts) - 1)', diff(double(starts)));
+row = double(rows) + 1;
 end
 
 function [rows, starts, centres, members, number] = coarse_scale(tiles, tr, tc, radius)
@@ -99,10 +99,10 @@ colMean = accumarray(members(:, 2), c(covered)) ./ accumarray(members(:, 2), 1);
 centres = int32(round(rowMean) + (round(colMean) - 1) * nr);
 [gridRows, gridStarts] = window_pair_map([tr tc], radius);
 % pairs of the whole tile grid, reduced to the tiles kept
-[i, j] = pattern_entries(gridRows, gridStarts);
-keep = number(i) > 0 & number(j) > 0;
-i = number(i(keep));
-j = number(j(keep));
-rows = int32(i - 1);
-starts = int32([0; cumsum(accumarray(j, 1, [numel(ids) 1]))]);
+[row, column] = pattern_entries(gridRows, gridStarts);
+keep = number(row) > 0 & number(column) > 0;
+row = number(row(keep));
+column = number(column(keep));
+rows = int32(row - 1);
+starts = int32([0; cumsum(accumarray(column, 1, [numel(ids) 1]))]);
 end
