@@ -28,6 +28,13 @@ end
 if isempty(opts.radius)
   opts.radius = 6 - 2 * (scales == 2);
 end
+[needed, available] = memory_needed(nr, nc, size(features, 3), opts, scales);
+if needed > 0.9 * available
+  error([name ':memory'], ['A %d x %d image needs about %.1f GB here (%s, radius %g), ' ...
+        'more than the %.1f GB free: segment a smaller copy of it, or ask for less ' ...
+        '(''scales'', 2, a smaller ''radius'', a ''rate'' below 1, a smaller ''k'').'], ...
+        nr, nc, needed / 2 ^ 30, scale_text(scales), opts.radius, available / 2 ^ 30);
+end
 check_size(name, opts, automatic, nr, nc, scales);
 [cues.emag, cues.ephase, cues.smoothed] = edge_cues(features, opts.edgeSigma);
 stage_time(opts.verbose, sprintf('edge cues of a %d x %d image, %d channel(s)', nr, nc, ...
@@ -97,6 +104,14 @@ function pixels = two_scales_above()
 % (radius 4) and the tiles' few, and from here its time and memory grow
 % past the two scales'.
 pixels = 1e6;
+end
+
+function text = scale_text(scales)
+if scales == 1
+  text = 'one scale';
+else
+  text = 'two scales';
+end
 end
 
 function text = products_text(info)

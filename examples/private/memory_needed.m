@@ -1,0 +1,41 @@
+function [needed, available] = memory_needed(nr, nc, channels, opts, scales)
+% Bytes the segmentation of an nr x nc image of CHANNELS channels needs at
+% its peak with the options OPTS on SCALES scales, and the bytes the host
+% has free for it (NaN where it does not tell: /proc/meminfo's
+% MemAvailable on Linux, MEMORY in MATLAB on Windows). Measured per stage
+% on this build (verbose lines), the peak is the larger of:
+%   the fill   the pixel-pair list (4 bytes a pair), the weights as the
+%              plug-in returns them and as Octave copies them (16 each);
+%   the solve  the weights (16 a pair) and the block eigensolver's some 20
+%              arrays of a pixel's m values (8 bytes each);
+% beside some 200 bytes a pixel of image, cues and embedding.
+pixels = nr * nc;
+side = 2 * opts.radius + 1;
+pairs = pixels * ((side ^ 2 + 1) / 2) * opts.rate;
+nodes = pixels;
+if scales == 2
+  nodes = pixels * (1 + 1 / opts.tile ^ 2);
+  pairs = pairs + nodes / opts.tile ^ 2 * ((2 * opts.coarseRadius + 1) ^ 2 + 1) / 2;
+end
+if ischar(opts.k)
+  k = opts.maxK + 1;
+else
+  k = opts.k;
+end
+m = k + max(3, ceil(k / 2));
+base = pixels * (120 + 32 * channels);
+needed = base + max(36 * pairs, 16 * pairs + 20 * 8 * m * nodes);
+available = NaN;
+fid = fopen('/proc/meminfo', 'r');
+if fid >= 0
+  text = fread(fid, Inf, '*char')';
+  fclose(fid);
+  found = regexp(text, 'MemAvailable:\s*(\d+)\s*kB', 'tokens', 'once');
+  if ~isempty(found)
+    available = 1024 * str2double(found{1});
+  end
+elseif ispc && exist('memory', 'file')
+  user = memory();
+  available = user.MemAvailableAllArrays;
+end
+end
