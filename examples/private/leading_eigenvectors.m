@@ -46,7 +46,11 @@ switch opts.solver
       coarse = op.coarse();
       sub.n = size(coarse.Nc, 1);
       sub.apply = @(X) in_chunks(@(Y) lower_sym_product(Y, coarse.Nc), X);
-      [~, ~, subInfo] = leading_eigenvectors(sub, m, opts, name);
+      % a start only: ten times looser than the solve it starts (up to
+      % 1e-2), which the fine solve's count does not feel
+      subOpts = opts;
+      subOpts.tol = max(opts.tol, min(10 * opts.tol, 1e-2));
+      [~, ~, subInfo] = leading_eigenvectors(sub, m, subOpts, name);
       start = coarse.P * subInfo.block;
       precondition = coarse.precondition;
       coarseProducts = subInfo.products;
