@@ -128,8 +128,15 @@ void mexErrMsgTxt(const char *text);
 void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...) PIXGRAPH_MEX_PRINTF(2, 3);
 int mexPrintf(const char *format, ...) PIXGRAPH_MEX_PRINTF(1, 2);
 
-/* Calling back into the host's own functions ("sum" is provided). */
+/* Calling back into the host's own functions: "sum", and "maxNumCompThreads"
+ * where the test gives its answer (mexhost::CallOptions). mexCallMATLAB raises
+ * the function's error; mexCallMATLABWithTrap returns null when the function
+ * succeeded, otherwise the error as an array (a structure with the fields
+ * identifier and message, where MATLAB gives an MException), which the
+ * plug-in destroys. */
 int mexCallMATLAB(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[], const char *name);
+mxArray *mexCallMATLABWithTrap(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[],
+                               const char *name);
 
 #ifdef __cplusplus
 }
