@@ -21,6 +21,7 @@
 
 #include "bench/bench_calls.h"
 #include "bench/bench_report.h"
+#include "compiler.h"
 #include "mexhost.h"
 #include "operators/diag_scale_sparse_kernel.h"
 #include "parallel/parallel.h"
@@ -97,7 +98,7 @@ using Best = pixgraph_bench::BestTime;
 
 // One pass over the values and row indices, four accumulators of each, so
 // the loop waits on memory only.
-__attribute__((noinline)) double readOnce(const double *pr, const mwIndex *ir, std::size_t count) {
+PIXGRAPH_NOINLINE double readOnce(const double *pr, const mwIndex *ir, std::size_t count) {
   double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
   std::int64_t t0 = 0, t1 = 0, t2 = 0, t3 = 0;
   std::size_t k = 0;
@@ -119,8 +120,8 @@ __attribute__((noinline)) double readOnce(const double *pr, const mwIndex *ir, s
 }
 
 // One read of the values and row indices and one write of both into out.
-__attribute__((noinline)) void readWriteOnce(const double *pr, const mwIndex *ir, std::size_t count,
-                                             double *outPr, mwIndex *outIr) {
+PIXGRAPH_NOINLINE void readWriteOnce(const double *pr, const mwIndex *ir, std::size_t count,
+                                     double *outPr, mwIndex *outIr) {
   for (std::size_t k = 0; k < count; ++k) {
     outIr[k] = ir[k];
     outPr[k] = pr[k];

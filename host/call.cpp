@@ -39,7 +39,7 @@ constexpr std::size_t kMaxBlockBytes = sizeof(std::size_t) > 4
                                            ? static_cast<std::size_t>(std::uint64_t(1) << 39)
                                            : SIZE_MAX / 2;
 
-PIXGRAPH_MEX_PRINTF(1, 0) std::string vformat(const char *format, va_list args) {
+PIXGRAPH_PRINTF_FORMAT(1, 0) std::string vformat(const char *format, va_list args) {
   if (!format) return {};
   char small[256];
   va_list copy;
