@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 # The platforms `make check` covers beside 64-bit Linux (cmake/<platform>.cmake).
 PLATFORMS ?= linux32 win32 win64
 
-.PHONY: all deps configure check sanitized threads bench demo clean package
+.PHONY: all deps configure check sanitized threads matlab-threads bench demo clean package
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -20,27 +20,39 @@ configure:
 deps:
 	@bash tools/install_deps.sh
 
-# The unit tests again, on a tree built with AddressSanitizer and UBSan, and
-# the Octave builds again with both (build/octave-asan).
-sanitized: configure
-	@cmake -S . -B $(BUILD)/asan -DPIXGRAPH_SANITIZE=ON -DPIXGRAPH_OCTAVE=OFF -DPIXGRAPH_BENCH=OFF >/dev/null
-	cmake --build $(BUILD)/asan -j $(JOBS) --target unit_tests
-	cmake --build $(BUILD) -j $(JOBS) --target octave_asan_plugins
+# The trees of `make check`, each built from this source and holding its own
+# tests (cmake/*.cmake): the plain one, then these.
+# The unit tests and the Octave builds with AddressSanitizer and UBSan.
+sanitized:
+	@cmake -S . -B $(BUILD)/asan -DPIXGRAPH_SANITIZE=ON -DPIXGRAPH_OCTAVE=ON -DPIXGRAPH_BENCH=OFF \
+	  $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD)/asan -j $(JOBS)
 
-# And on a clang tree built with ThreadSanitizer.
-threads: configure
+# The unit tests on a clang tree built with ThreadSanitizer.
+threads:
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)/tsan -DPIXGRAPH_TSAN=ON -DPIXGRAPH_OCTAVE=OFF \
 	  -DPIXGRAPH_BENCH=OFF >/dev/null
-	cmake --build $(BUILD)/tsan -j $(JOBS) --target unit_tests
+	cmake --build $(BUILD)/tsan -j $(JOBS)
 
-# Every platform: 64-bit Linux (unit, sanitizer, ThreadSanitizer and Octave
-# tests, the Octave tests on sanitized builds and the fuzz smoke), then the
-# unit tests of each of PLATFORMS.
+# The unit tests on plug-ins compiled as MATLAB's mex compiles them, which
+# ask the host's maxNumCompThreads for their threads.
+matlab-threads:
+	@cmake -S . -B $(BUILD)/matlab-threads -DPIXGRAPH_MATLAB_THREADS=ON -DPIXGRAPH_OCTAVE=OFF \
+	  -DPIXGRAPH_BENCH=OFF >/dev/null
+	cmake --build $(BUILD)/matlab-threads -j $(JOBS)
+
+# Every platform: 64-bit Linux (the trees above and the fuzz tree, whose
+# tests are a short fuzz run of every plug-in), then the unit tests of each
+# of PLATFORMS. Every tree's tests run, and any failure fails the check.
 check: check-linux64 $(addprefix check-,$(PLATFORMS))
 
+LINUX64_TREES = $(BUILD) $(BUILD)/asan $(BUILD)/tsan $(BUILD)/matlab-threads $(FUZZ_BUILD)
 check-linux64: deps
-	$(MAKE) all sanitized threads fuzz-build CMAKE_FLAGS="-DPIXGRAPH_REQUIRE_OCTAVE=ON $(CMAKE_FLAGS)"
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) all sanitized threads matlab-threads fuzz-build \
+	  CMAKE_FLAGS="-DPIXGRAPH_REQUIRE_OCTAVE=ON $(CMAKE_FLAGS)"
+	@status=0; for tree in $(LINUX64_TREES); do \
+	  echo "== ctest in $$tree"; (cd $$tree && ctest --output-on-failure -j $(JOBS)) || status=1; \
+	done; exit $$status
 
 # The own host, every plug-in and the unit tests for 32-bit x86 Linux (-m32)
 # and, cross-built with MinGW-w64 and run under Wine, 32-bit and 64-bit
@@ -108,6 +120,7 @@ fuzz: fuzz-build
 .PHONY: fuzz-coverage
 fuzz-coverage:
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz-coverage -DPIXGRAPH_FUZZ=ON \
-	  -DPIXGRAPH_FUZZ_COVERAGE=ON -DPIXGRAPH_SANITIZE=ON -DPIXGRAPH_OCTAVE=OFF -DPIXGRAPH_BENCH=OFF >/dev/null
+	  -DPIXGRAPH_FUZZ_COVERAGE=ON -DPIXGRAPH_SANITIZE=ON \
+	  -DPIXGRAPH_OCTAVE=OFF -DPIXGRAPH_BENCH=OFF >/dev/null
 	cmake --build $(BUILD)/fuzz-coverage -j $(JOBS) --target fuzz_plugins
 	@tests/fuzz/corpus_coverage.sh $(BUILD)/fuzz-coverage $(FUZZ_BUILD)/corpus $(FUZZ_PLUGINS)
