@@ -30,6 +30,9 @@ add_dependencies(unit_tests host_probe mex_util_probe)
 add_host_plugin(fit_probe ${CMAKE_SOURCE_DIR}/tests/unit/fixtures/fit_probe.cpp
   ${CMAKE_SOURCE_DIR}/fit/block_optimiser.cpp ${CMAKE_SOURCE_DIR}/fit/projections.cpp)
 add_dependencies(unit_tests fit_probe)
+# The thread count a plug-in's call is offered, as the plug-ins ask for it.
+add_host_plugin(thread_probe ${CMAKE_SOURCE_DIR}/tests/unit/fixtures/thread_probe.cpp)
+add_dependencies(unit_tests thread_probe)
 
 if(PIXGRAPH_PLATFORM)
   set(PIXGRAPH_UNIT_TEST unit_${PIXGRAPH_PLATFORM})

@@ -10,11 +10,11 @@
 #include "mex.h"
 #include "parallel/parallel.h"
 
-// MATLAB's own mex defines MATLAB_MEX_FILE; Octave's mex.h (octave_mex_h) and
-// the own host have no maxNumCompThreads, and there a call of an unknown
-// function raises an error that does not return.
-#if !defined(PIXGRAPH_SINGLE_THREAD) && defined(MATLAB_MEX_FILE) && !defined(octave_mex_h) && \
-    !defined(PIXGRAPH_OWN_HOST)
+// MATLAB's own mex defines MATLAB_MEX_FILE; Octave has no maxNumCompThreads,
+// so its builds (octave_mex_h) never ask. The own host's tree of plug-ins
+// built with MATLAB_MEX_FILE (build/matlab-threads) runs this branch against
+// the host's answer.
+#if !defined(PIXGRAPH_SINGLE_THREAD) && defined(MATLAB_MEX_FILE) && !defined(octave_mex_h)
 #define PIXGRAPH_ASK_MATLAB_THREADS 1
 #endif
 
