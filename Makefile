@@ -92,7 +92,9 @@ package:
 
 # The libFuzzer target on every plug-in of plugins.txt (or FUZZ_PLUGINS), for
 # FUZZ_SECONDS each or FUZZ_RUNS executions, whichever ends first, FUZZ_JOBS
-# plug-ins at a time, in a clang tree with the sanitizers (build/fuzz). New
+# plug-ins at a time, in a clang tree with the sanitizers whose blocks and
+# threads are cut from a few work units, so that the fuzzer's small inputs
+# run the threaded paths (build/fuzz, PIXGRAPH_SMALL_GRAINS). New
 # inputs go to build/fuzz/corpus/<name>, findings to build/fuzz/findings/<name>,
 # logs to build/fuzz/logs/<name>.log; tests/fuzz/corpus/<name> holds the seeds.
 # A long campaign: make fuzz FUZZ_RUNS=1000000 FUZZ_SECONDS=3600 FUZZ_JOBS=5
@@ -107,7 +109,7 @@ FUZZ_FLAGS ?=
 fuzz-build:
 	@command -v clang++ >/dev/null || { echo "the fuzz target needs clang++ (Debian package clang)"; exit 1; }
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DPIXGRAPH_FUZZ=ON -DPIXGRAPH_SANITIZE=ON \
-	  -DPIXGRAPH_OCTAVE=OFF -DPIXGRAPH_BENCH=OFF >/dev/null
+	  -DPIXGRAPH_SMALL_GRAINS=ON -DPIXGRAPH_OCTAVE=OFF -DPIXGRAPH_BENCH=OFF >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_plugins
 
 fuzz: fuzz-build
@@ -120,7 +122,7 @@ fuzz: fuzz-build
 .PHONY: fuzz-coverage
 fuzz-coverage:
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz-coverage -DPIXGRAPH_FUZZ=ON \
-	  -DPIXGRAPH_FUZZ_COVERAGE=ON -DPIXGRAPH_SANITIZE=ON \
+	  -DPIXGRAPH_FUZZ_COVERAGE=ON -DPIXGRAPH_SANITIZE=ON -DPIXGRAPH_SMALL_GRAINS=ON \
 	  -DPIXGRAPH_OCTAVE=OFF -DPIXGRAPH_BENCH=OFF >/dev/null
 	cmake --build $(BUILD)/fuzz-coverage -j $(JOBS) --target fuzz_plugins
 	@tests/fuzz/corpus_coverage.sh $(BUILD)/fuzz-coverage $(FUZZ_BUILD)/corpus $(FUZZ_PLUGINS)

@@ -4,7 +4,8 @@
 # what happens inside the host and the plug-ins; and a short fuzz run of every
 # plug-in as this tree's tests. PIXGRAPH_FUZZ_COVERAGE adds clang's
 # source-based coverage, for measuring what a corpus reaches (make
-# fuzz-coverage).
+# fuzz-coverage). With PIXGRAPH_SMALL_GRAINS (make's fuzz trees) the blocked
+# and threaded paths run on the fuzzer's small inputs.
 if(NOT PIXGRAPH_FUZZ)
   return()
 endif()

@@ -1,7 +1,8 @@
 # The unit tests (GoogleTest, tests/unit) through the own host, with the test
 # plug-ins they drive, and their one CTest entry in this tree: "unit", or the
 # name the tree gives them (unit_sanitized, unit_threads, unit_matlab_threads,
-# unit_<platform>). The fuzz tree has none.
+# unit_<platform>). The fuzz tree has none: its blocks and threads are cut
+# from a few work units, which the thread tests would not recognise.
 if(PIXGRAPH_FUZZ)
   return()
 endif()

@@ -39,10 +39,20 @@ inline int hostThreads() {
   return parallel::environmentThreads();
 }
 
+#if defined(PIXGRAPH_SMALL_GRAINS)
+// The fuzz trees share small calls only: they are instrumented throughout,
+// and threads writing the shared coverage counters side by side ran a call
+// of 4 million entries four times slower than one thread did.
+constexpr std::uint64_t kLargestSharedWork = std::uint64_t(1) << 16;
+#endif
+
 // The threads for work units cut into blocks by grain: 1 for a call too
 // small to share, which then never asks the host.
 inline int callThreads(std::uint64_t work, int blocks, const parallel::Grain &grain) {
   if (blocks <= 1 || work < 2 * grain.threadWork) return 1;
+#if defined(PIXGRAPH_SMALL_GRAINS)
+  if (work > kLargestSharedWork) return 1;
+#endif
   return parallel::threadsFor(work, blocks, hostThreads(), grain);
 }
 

@@ -19,7 +19,8 @@
 //                                     for a plug-in that hands a sparse input back
 //                                     as an output (the host's copy of it reads
 //                                     the whole storage)
-// A call runs on one thread unless OMP_NUM_THREADS says otherwise.
+// A call runs on two threads (one in a tree without PIXGRAPH_SMALL_GRAINS)
+// unless OMP_NUM_THREADS says otherwise.
 //
 // One kind of call is not made: a sampled window_pair_map call whose walk
 // would draw more than kMaxSampledDraws random numbers (see
@@ -248,12 +249,12 @@ class Decoder {
     return count;
   }
 
-  // The last choice was added after the others, so that inputs written
-  // before it, each choice below its old count as make_corpus.py writes
+  // The last choices were added after the others, so that inputs written
+  // before them, each choice below its old count as make_corpus.py writes
   // them, decode as they did.
   std::vector<mwSize> shape() {
     std::vector<mwSize> dims;
-    switch (pick(10)) {
+    switch (pick(11)) {
       case 0:
         dims = {1, 1};
         break;
@@ -281,13 +282,18 @@ class Decoder {
       case 8:
         dims = {mwSize(pick(4)), mwSize(pick(4)), mwSize(pick(4)), mwSize(pick(4))};
         break;
-      default: {
+      case 9: {
         // Empty, with a dimension at a size edge: what a plug-in works out
         // from the dimensions alone, such as an N x N result of N columns.
         const auto edge = static_cast<mwSize>(kSizeEdges[pick(kSizeEdgeCount)]);
         dims = pick(2) == 0 ? std::vector<mwSize>{0, edge} : std::vector<mwSize>{edge, 0};
         break;
       }
+      default:
+        // Tall: rows enough for several blocks of rows (sixteen at least
+        // each) and a few columns.
+        dims = {mwSize(pick(257)), mwSize(pick(17))};
+        break;
     }
     std::size_t count = elementCount(dims);
     // Past the call's budget, arrays are made empty but decoded as usual.
@@ -876,12 +882,15 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     std::fprintf(stderr, "fuzz_plugins: cannot load %s: %s\n", path.c_str(), e.what());
     std::exit(2);
   }
-  // One thread a call unless asked otherwise: the coverage counters of this
-  // build are shared by every thread, and threads writing them side by side
-  // made a call of 4 million entries six times slower (a timeout). The
-  // threaded paths are the ThreadSanitizer unit tests' job; the cutting into
-  // blocks runs here all the same.
+  // Two threads a call unless asked otherwise: with the small grains of
+  // make's fuzz trees even the fuzzer's small inputs are cut into blocks that
+  // two threads share. With release grains only large calls share, and those
+  // the shared coverage counters slow down (see callThreads), so one thread.
+#if defined(PIXGRAPH_SMALL_GRAINS)
+  setenv("OMP_NUM_THREADS", "2", 0);
+#else
   setenv("OMP_NUM_THREADS", "1", 0);
+#endif
   config.print = envFlag("PIXGRAPH_FUZZ_PRINT");
   config.allowUnassigned = !envFlag("PIXGRAPH_FUZZ_STRICT_OUTPUTS");
   // The plug-ins that, without an output, write their result over input 1.
