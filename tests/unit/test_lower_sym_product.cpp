@@ -67,31 +67,31 @@ TEST(LowerSymProduct, EmptyAndDiagonalMatrices) {
 TEST(LowerSymProduct, ChecksInTheOrderOfTheReads) {
   auto W = [] { return sparse(2, 2, {0, 2, 3}, {0, 1, 1}, {1, 2, 3}); };
   auto x = [] { return column({1, 2}); };
-  auto illegal = [](const char *call, const char *needle, const char *problem) {
-    return gateway::illegalCall(call, kSource, needle, problem);
+  // The reads in their order: x's values (site 1), W's values (2) and row
+  // indices (3).
+  auto illegal = [](const char *call, const char *problem, int site) {
+    return gateway::illegalCall(call, kSource, problem, site);
   };
-  const std::string xNull = illegal("mxGetPr", "mxGetPrChecked(xIn)", "Invalid NULL input");
-  const std::string xClass =
-      illegal("mxGetPr", "mxGetPrChecked(xIn)", "input array is not a double (input #1)");
-  const std::string wNull = illegal("mxGetPr", "mxGetPrChecked(W)", "Invalid NULL input");
-  const std::string wClass =
-      illegal("mxGetPr", "mxGetPrChecked(W)", "input array is not a double (input #1)");
-  const std::string wFull =
-      illegal("mxGetIr", "mxGetIrChecked(W)", "Invalid non-sparse input (input #1)");
+  const gateway::Error xNull = illegal("mxGetPr", "Invalid NULL input", 1);
+  const gateway::Error xClass = illegal("mxGetPr", "input array is not a double (input #1)", 1);
+  const gateway::Error wNull = illegal("mxGetPr", "Invalid NULL input", 2);
+  const gateway::Error wClass = illegal("mxGetPr", "input array is not a double (input #1)", 2);
+  const gateway::Error wFull = illegal("mxGetIr", "Invalid non-sparse input (input #1)", 3);
+  using gateway::withId;
   const gateway::Refusal cases[] = {
-      {"no input", args(), "lower_sym_product:nargin"},
-      {"one input", args(x()), "lower_sym_product:nargin"},
-      {"null x", args(nullptr, W()), "", xNull.c_str()},
-      {"int32 x", args(numeric(mxINT32_CLASS, 2, 1, {1, 2}), W()), "", xClass.c_str()},
+      {"no input", args(), withId("lower_sym_product:nargin")},
+      {"one input", args(x()), withId("lower_sym_product:nargin")},
+      {"null x", args(nullptr, W()), xNull},
+      {"int32 x", args(numeric(mxINT32_CLASS, 2, 1, {1, 2}), W()), xClass},
       {"single x before a full W",
-       args(numeric(mxSINGLE_CLASS, 2, 1, {1, 2}), dense(2, 2, {1, 0, 0, 1})), "", xClass.c_str()},
-      {"null W", args(x(), nullptr), "", wNull.c_str()},
-      {"int32 W", args(x(), numeric(mxINT32_CLASS, 2, 2, {1, 0, 0, 1})), "", wClass.c_str()},
-      {"full W", args(x(), dense(2, 2, {1, 0, 0, 1})), "", wFull.c_str()},
-      {"sparse x", args(sparse(2, 1, {0, 1}, {0}, {1}), W()), "lower_sym_product:input"},
-      {"x shorter than n", args(column({1}), W()), "lower_sym_product:size"},
+       args(numeric(mxSINGLE_CLASS, 2, 1, {1, 2}), dense(2, 2, {1, 0, 0, 1})), xClass},
+      {"null W", args(x(), nullptr), wNull},
+      {"int32 W", args(x(), numeric(mxINT32_CLASS, 2, 2, {1, 0, 0, 1})), wClass},
+      {"full W", args(x(), dense(2, 2, {1, 0, 0, 1})), wFull},
+      {"sparse x", args(sparse(2, 1, {0, 1}, {0}, {1}), W()), withId("lower_sym_product:input")},
+      {"x shorter than n", args(column({1}), W()), withId("lower_sym_product:size")},
       {"more rows than columns", args(column({1, 2, 3}), sparse(3, 2, {0, 1, 1}, {2}, {1})),
-       "lower_sym_product:size"},
+       withId("lower_sym_product:size")},
   };
   gateway::expectRefused("lower_sym_product", cases);
 }

@@ -278,36 +278,41 @@ TEST(Threads, PatternCheckReportsTheFirstFault) {
   ASSERT_LT(p.jc[early + 1], p.jc[late]);
   struct Case {
     std::vector<std::pair<int, double>> faults;  // (column, its second row's new value)
-    std::string text;
+    std::string id, text;
   };
+  const std::string order = "pixel_pair_weights:rowOrder", range = "pixel_pair_weights:rowIndex";
   auto second = [&](int column) { return static_cast<double>(p.ir[p.jc[column] + 1]); };
   const Case cases[] = {
       {{{late, -1}, {early, 0}},
+       order,
        "Row indices of column 4000 must ascend strictly, but 0 follows " +
            std::to_string(p.ir[p.jc[early]]) + "."},
       {{{early, n}, {late, 0}},
+       range,
        "Row index " + std::to_string(n) + " in column 4000 lies outside 0 to " +
            std::to_string(n - 1) + "."},
       {{{late, -1}},
+       range,
        "Row index -1 in column 30000 lies outside 0 to " + std::to_string(n - 1) + "."},
       {{{late, second(late) - 1}},
+       order,
        "Row indices of column 30000 must ascend strictly, but " + std::to_string(p.ir[p.jc[late]]) +
            " follows " + std::to_string(p.ir[p.jc[late]]) + "."},
   };
-  for (const Case &c : cases) {
-    std::vector<double> rows(p.ir.begin(), p.ir.end());
-    for (const auto &f : c.faults) rows[p.jc[static_cast<std::size_t>(f.first)] + 1] = f.second;
-    const std::vector<double> starts(p.jc.begin(), p.jc.end());
-    for (int count : threads::counts()) {
-      threads::Scoped scoped(count);
-      const std::vector<ArrayPtr> in =
-          args(int32Column(rows), int32Column(starts),
-               structure(fields("mode", string("F"), "F", dense(n, 1, hashed(p.n, 3, 0, 1)))));
-      CallResult r = plugin("pixel_pair_weights").call(1, gateway::raw(in));
-      EXPECT_FALSE(r.ok) << c.text;
-      EXPECT_EQ(r.errorText, c.text) << count << " threads";
-      EXPECT_EQ(r.leftBlocks + r.leftArrays, 0) << c.text;
+  const std::vector<double> starts(p.jc.begin(), p.jc.end());
+  for (int count : threads::counts()) {
+    threads::Scoped scoped(count);
+    std::vector<gateway::Refusal> refusals;
+    for (const Case &c : cases) {
+      std::vector<double> rows(p.ir.begin(), p.ir.end());
+      for (const auto &f : c.faults) rows[p.jc[static_cast<std::size_t>(f.first)] + 1] = f.second;
+      refusals.push_back(
+          {c.text + " (" + std::to_string(count) + " threads)",
+           args(int32Column(rows), int32Column(starts),
+                structure(fields("mode", string("F"), "F", dense(n, 1, hashed(p.n, 3, 0, 1))))),
+           gateway::exactly(c.id, c.text), 1, -1});
     }
+    gateway::expectRefused("pixel_pair_weights", refusals);
   }
 }
 
