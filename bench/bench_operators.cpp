@@ -4,7 +4,8 @@
 // 32-bit row indices and against Eigen's symmetric product from the lower
 // triangle; diag_scale_sparse against one read of L and one write of a
 // result of its size; projected_sym_product with 20 constraints against
-// lower_sym_product and four products with A.
+// lower_sym_product and four products with A; the block forms of both
+// products, per column, against their vector calls and the read of L.
 //
 // Each benchmark times its variants in turn inside one loop, so they see the
 // same machine state, and reports the best time of each and their ratios.
@@ -21,6 +22,7 @@
 
 #include "bench/bench_calls.h"
 #include "bench/bench_report.h"
+#include "bench/read_bound.h"
 #include "compiler.h"
 #include "mexhost.h"
 #include "operators/diag_scale_sparse_kernel.h"
@@ -96,29 +98,6 @@ const Affinity &affinity() {
 // Best-of timer for several variants measured in turn.
 using Best = pixgraph_bench::BestTime;
 
-// One pass over the values and row indices, four accumulators of each, so
-// the loop waits on memory only.
-PIXGRAPH_NOINLINE double readOnce(const double *pr, const mwIndex *ir, std::size_t count) {
-  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-  std::int64_t t0 = 0, t1 = 0, t2 = 0, t3 = 0;
-  std::size_t k = 0;
-  for (; k + 4 <= count; k += 4) {
-    s0 += pr[k];
-    s1 += pr[k + 1];
-    s2 += pr[k + 2];
-    s3 += pr[k + 3];
-    t0 += ir[k];
-    t1 += ir[k + 1];
-    t2 += ir[k + 2];
-    t3 += ir[k + 3];
-  }
-  for (; k < count; ++k) {
-    s0 += pr[k];
-    t0 += ir[k];
-  }
-  return s0 + s1 + s2 + s3 + static_cast<double>(t0 + t1 + t2 + t3);
-}
-
 // One read of the values and row indices and one write of both into out.
 PIXGRAPH_NOINLINE void readWriteOnce(const double *pr, const mwIndex *ir, std::size_t count,
                                      double *outPr, mwIndex *outIr) {
@@ -150,7 +129,7 @@ void BM_LowerSymProduct(benchmark::State &state) {
 #endif
   double difference = 0;
   for (auto _ : state) {
-    read.time([&] { benchmark::DoNotOptimize(readOnce(pr, ir, a.entries)); });
+    read.time([&] { benchmark::DoNotOptimize(pixgraph_bench::readOnce(pr, ir, a.entries)); });
     mexhost::CallResult r;
     plugin.time([&] { r = callChecked(state, "lower_sym_product", {a.x.get(), L}); });
 #ifdef PIXGRAPH_HAVE_EIGEN
@@ -314,6 +293,59 @@ void BM_ProjectedSymProduct(benchmark::State &state) {
                             lower.seconds + products.seconds, 1 / 1.3);
 }
 BENCHMARK(BM_ProjectedSymProduct)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The block forms of both products, b columns in one call, per column:
+// against the vector call and against one read of L's values and 32-bit row
+// indices on as many threads as the calls take (the vector call's bound), on
+// L above and, for projected_sym_product, the 20 constraints.
+enum class Product { Lower, Projected };
+
+void BM_BlockProducts(benchmark::State &state, Product product) {
+  const Affinity &a = affinity();
+  static const Constraints c = constraints(a.n, 20);
+  const std::size_t b = static_cast<std::size_t>(state.range(0));
+  std::vector<double> values(a.n * b);
+  for (std::size_t e = 0; e < values.size(); ++e) values[e] = hashValue(e + 4242) - 0.5;
+  const mexhost::ArrayPtr X =
+      mexhost::dense(static_cast<mwSize>(a.n), static_cast<mwSize>(b), values);
+  const mxArray *L = a.L.get();
+  const bool lower = product == Product::Lower;
+  const char *name = lower ? "lower_sym_product" : "projected_sym_product";
+  auto inputs = [&](const mxArray *x) {
+    return lower ? std::vector<const mxArray *>{x, L}
+                 : std::vector<const mxArray *>{x, L, c.A.get(), c.R.get()};
+  };
+  const int threads = pixgraph::parallel::environmentThreads();
+  Best block, vector, read;
+  for (auto _ : state) {
+    read.time([&] {
+      benchmark::DoNotOptimize(
+          pixgraph_bench::readShared(mxGetPr(L), mxGetIr(L), a.entries, threads));
+    });
+    vector.time([&] { callChecked(state, name, inputs(a.x.get())); });
+    block.time([&] { callChecked(state, name, inputs(X.get())); });
+  }
+  const double perColumn = block.seconds / static_cast<double>(b);
+  state.counters["per_column_ms"] = 1e3 * perColumn;
+  state.counters["vector_ms"] = vector.ms();
+  state.counters["read_ms"] = read.ms();
+  state.counters["vector_per_column"] = vector.seconds / perColumn;
+  const std::string row = std::string(lower ? "lower_sym_product(X, L)" : "projected_sym_product") +
+                          ", n x " + std::to_string(b) +
+                          " X, per column, L of 321 x 481, radius 10" + (lower ? "" : ", k = 20");
+  pixgraph_bench::reportRow(row, perColumn, std::string("the vector call ") + name, vector.seconds);
+  pixgraph_bench::reportRow(
+      row, perColumn,
+      "one read of L's values and row indices on " + std::to_string(threads) + " threads",
+      read.seconds);
+}
+// b = 1, 4, 8 and 16.
+void blockSizes(benchmark::internal::Benchmark *b) {
+  for (int columns : {1, 4, 8, 16}) b->Arg(columns);
+  b->Unit(benchmark::kMillisecond)->MinTime(2.0);
+}
+BENCHMARK_CAPTURE(BM_BlockProducts, lower_sym_product, Product::Lower)->Apply(blockSizes);
+BENCHMARK_CAPTURE(BM_BlockProducts, projected_sym_product, Product::Projected)->Apply(blockSizes);
 
 // Each operator from its threaded build against its single-threaded build
 // (build/host/serial), in turn, on L, x and d above and the 20 constraints;

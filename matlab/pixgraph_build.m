@@ -106,7 +106,11 @@ end
 %   depends   further files every plug-in is rebuilt after (repository paths)
 % ---------------------------------------------------------------------------
 function flags = host_flags(root, isOctave, single)
-flags = struct('cxxflags', '-std=c++17', 'ldflags', '', 'args', {{}}, ...
+% -ffp-contract=off (GCC and clang; MSVC does not fuse by default): no
+% multiplication and addition fused into one rounding, which the compiler
+% might do in one form of a product and not in another whose results must be
+% the same bits, as in the CMake build (and in octave_flags.txt).
+flags = struct('cxxflags', '-std=c++17 -ffp-contract=off', 'ldflags', '', 'args', {{}}, ...
                'sources', {{}}, 'depends', {{}});
 if isOctave
   octave = read_name_lists(fullfile(root, 'octave_flags.txt'), 'flags');

@@ -7,7 +7,16 @@
 %   The operator is symmetric, so it can be handed to EIGS as a function; its
 %   eigenvectors satisfy A'*V = 0 (constrained, normalised-cut style problems).
 %
-%   X  full double vector of at least n values, n = rows(L), read as X(:).
+%   Y = PROJECTED_SYM_PRODUCT(X, L, A, R) with X an n x b matrix, b > 1, is
+%   the block form: the n x b P*W*P*X in one read of L for all b columns,
+%   column j having the very bits of PROJECTED_SYM_PRODUCT(X(:, j), L, A, R)
+%   whatever b and the number of threads.
+%
+%   X  full double: a vector of at least n values, n = rows(L), read as X(:);
+%      or, for the block form, an n x b matrix. The block form is taken
+%      exactly when X is a matrix (two dimensions) with n rows and more than
+%      one column, and n > 1; every other shape is one vector read flat (an
+%      n x b x c array, a matrix of other than n rows, a row for n = 1).
 %   L  sparse double n x n, lower triangle of W (as for LOWER_SYM_PRODUCT).
 %   A  sparse double n x k of full column rank; k = 0 (sparse(n, 0)) means no
 %      constraints.
@@ -15,14 +24,20 @@
 %      diagonal entry stored and non-zero: R = qr(A, 0) (the economy factor;
 %      qr(A) is n x k and is refused), or chol(A'*A) in sparse form.
 %
-%   Y  full double n x 1, P*W*P*X; X itself is not changed.
+%   Y  full double n x 1, P*W*P*X; n x b in the block form. X itself is not
+%      changed.
+%
+%   The block form takes b times the work buffers of the vector form (2*n +
+%   6*k doubles) and, for its product with W, the work buffer of the block
+%   form of LOWER_SYM_PRODUCT.
 %
 %   Errors: projected_sym_product:nargin for fewer than four inputs;
 %   projected_sym_product:input when X is not a full double array or L, A or
-%   R not a sparse double matrix; projected_sym_product:size for an X shorter
-%   than n, an L with more rows than columns, an A without n rows or an R
-%   that is not k x k; projected_sym_product:triangular when a column of R
-%   does not end with its diagonal entry; projected_sym_product:outOfMemory.
+%   R not a sparse double matrix; projected_sym_product:size for an X of
+%   fewer than n values, an L with more rows than columns, an A without n
+%   rows or an R that is not k x k; projected_sym_product:triangular when a
+%   column of R does not end with its diagonal entry;
+%   projected_sym_product:outOfMemory for the result or the work buffers.
 %   A zero diagonal entry of R is not detected and gives Inf or NaN values.
 %
 %   Example:
@@ -30,6 +45,9 @@
 %     >> A = sparse([1; 1; 1]);                % constrain to sum(y) = 0
 %     >> y = projected_sym_product([1; 0; 0], tril(W), A, qr(A, 0));
 %     >> disp(abs(sum(y)) < 1e-12)             % 0, up to rounding
+%     1
+%     >> Y = projected_sym_product([1 0; 0 1; 0 0], tril(W), A, qr(A, 0));
+%     >> disp(isequal(Y(:, 2), projected_sym_product([0; 1; 0], tril(W), A, qr(A, 0))))
 %     1
 %
 %

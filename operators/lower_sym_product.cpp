@@ -1,8 +1,10 @@
 // Gateway of lower_sym_product: y = lower_sym_product(x, W) returns W*x for
-// the symmetric sparse matrix whose lower triangle, diagonal included, is W.
-// Reads go through the checked wrappers; inputs that would make the product
-// read outside an array are refused before the output is created. A large W
-// is shared among threads in fixed column blocks (symmetric_blocks.h).
+// the symmetric sparse matrix whose lower triangle, diagonal included, is W;
+// Y = lower_sym_product(X, W) for an n x b X returns the n x b W*X in one
+// pass over W, each column the bits of the vector call on it. Reads go
+// through the checked wrappers; inputs that would make the product read
+// outside an array are refused before the output is created. A large W is
+// shared among threads in fixed column blocks (symmetric_blocks.h).
 #include <cstddef>
 
 #include "mex.h"
@@ -43,17 +45,30 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
                       static_cast<unsigned long long>(n), static_cast<unsigned long long>(length));
   }
 
-  mxArray *y = mxCreateDoubleMatrixChecked(static_cast<mexutil_size>(n), 1, mxREAL);
+  // An n x b matrix is b vectors, each multiplied as alone; anything else is
+  // one vector, read flat.
+  const std::size_t vectors = pixgraph::productColumns(n, mxGetNumberOfDimensionsChecked(xIn),
+                                                       mxGetMChecked(xIn), mxGetNChecked(xIn));
+
+  mxArray *y = mxCreateDoubleMatrixChecked(static_cast<mexutil_size>(n),
+                                           static_cast<mexutil_size>(vectors), mxREAL);
   if (y == nullptr) {
-    mexErrMsgIdAndTxt("lower_sym_product:outOfMemory", "Not enough memory for the %llu x 1 result.",
-                      static_cast<unsigned long long>(n));
+    mexErrMsgIdAndTxt("lower_sym_product:outOfMemory",
+                      "Not enough memory for the %llu x %llu result.",
+                      static_cast<unsigned long long>(n), static_cast<unsigned long long>(vectors));
   }
   double *out = mxGetPrChecked(y);
   const pixgraph::SymmetricCall call =
       pixgraph::prepareSymmetricCall(static_cast<mwIndex>(n), rows, starts, false, y,
-                                     "lower_sym_product:outOfMemory", "the product");
-  pixgraph::CSRsymm_VecMult_CAB_double_tril_blocks<mwIndex>(
-      call.plan, call.threads, static_cast<mwIndex>(n), values, rows, starts, x, call.work, out);
+                                     "lower_sym_product:outOfMemory", "the product", vectors);
+  if (vectors == 1) {
+    pixgraph::CSRsymm_VecMult_CAB_double_tril_blocks<mwIndex>(
+        call.plan, call.threads, static_cast<mwIndex>(n), values, rows, starts, x, call.work, out);
+  } else {
+    pixgraph::CSRsymm_MatMult_CAB_double_tril_blocks<mwIndex>(
+        call.plan, call.threads, static_cast<mwIndex>(n), vectors, values, rows, starts, x,
+        call.work, out);
+  }
   if (call.work != nullptr) mxFree(call.work);
   plhs[0] = y;
 }

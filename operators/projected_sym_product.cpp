@@ -1,10 +1,11 @@
 // Gateway of projected_sym_product: y = projected_sym_product(x, W, A, R)
 // returns P*W*P*x, W symmetric and stored as its lower triangle, P the
 // projector onto the complement of the columns of A and R the triangular
-// factor of A (A'*A = R'*R). Every input is checked against what the
+// factor of A (A'*A = R'*R); for an n x b X, the n x b P*W*P*X, each column
+// the bits of the vector call on it. Every input is checked against what the
 // product reads before anything is created; the eight work buffers (nine
-// when the product with W is shared among threads) are freed before the call
-// returns, on its out-of-memory exit too.
+// when the product with W is shared among threads or takes a block) are
+// freed before the call returns, on its out-of-memory exit too.
 #include <cstddef>
 
 #include "mex.h"
@@ -92,20 +93,35 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
   }
   requireDiagonalLast(R);
 
-  mxArray *y = mxCreateDoubleMatrix(W.rows, 1, mxREAL);
+  // An n x b matrix is b vectors, each multiplied as alone; anything else is
+  // one vector, read flat.
+  const std::size_t vectors =
+      pixgraph::productColumns(n, mxGetNumberOfDimensions(xIn), mxGetM(xIn), mxGetN(xIn));
+
+  mxArray *y = mxCreateDoubleMatrix(W.rows, static_cast<mwSize>(vectors), mxREAL);
   if (y == nullptr) {
     mexErrMsgIdAndTxt("projected_sym_product:outOfMemory",
-                      "Not enough memory for the %llu x 1 result.", wide(n));
+                      "Not enough memory for the %llu x %llu result.", wide(n), wide(vectors));
   }
   const pixgraph::SymmetricSize size = pixgraph::symmetricSize<mwIndex>(W.rows, W.Jc);
   const int threads = pixgraph::callThreads(size.work, size.count, pixgraph::kSymmetricGrain);
   const pixgraph::SymmetricBlocks plan =
       pixgraph::planSymmetricBlocks<mwIndex>(W.rows, W.Ir, W.Jc, false, threads);
+  const pixgraph::parallel::Blocks constraint = pixgraph::constraintBlocks(A, R, vectors);
+  const int constraintThreads =
+      vectors > 1
+          ? pixgraph::callThreads(constraint.work, constraint.count, pixgraph::kConstraintGrain)
+          : 1;
+  // Each buffer of the vector form once for every vector.
+  const std::size_t nb = pixgraph::saturatingProduct(n, vectors);
+  const std::size_t kb = pixgraph::saturatingProduct(k, vectors);
   pixgraph::ProjectionWork work;
   double **buffers[] = {&work.t1, &work.t3, &work.t2, &work.u,     &work.v,
                         &work.t4, &work.t5, &work.t6, &work.blocks};
-  const std::size_t lengths[] = {k, k, k, n, n, k, k, k, plan.workLength()};
-  const int bufferCount = plan.workLength() > 0 ? 9 : 8;
+  const std::size_t blocksLength =
+      vectors > 1 ? pixgraph::blockWorkLength(plan, n, vectors) : plan.workLength();
+  const std::size_t lengths[] = {kb, kb, kb, nb, nb, kb, kb, kb, blocksLength};
+  const int bufferCount = blocksLength > 0 ? 9 : 8;
   for (int b = 0; b < bufferCount; ++b) {
     // One element at least, so that a null result always means no memory.
     *buffers[b] = static_cast<double *>(mxCalloc(lengths[b] > 0 ? lengths[b] : 1, sizeof(double)));
@@ -113,12 +129,17 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
       for (int taken = 0; taken < b; ++taken) mxFree(*buffers[taken]);
       mxDestroyArray(y);
       mexErrMsgIdAndTxt("projected_sym_product:outOfMemory",
-                        "Not enough memory for the work buffers (%llu and %llu values).", wide(n),
-                        wide(k));
+                        "Not enough memory for the work buffers (%llu and %llu values).", wide(nb),
+                        wide(kb));
     }
   }
 
-  pixgraph::projectedSymProduct(W, A, R, x, work, plan, threads, mxGetPr(y));
+  if (vectors == 1) {
+    pixgraph::projectedSymProduct(W, A, R, x, work, plan, threads, mxGetPr(y));
+  } else {
+    pixgraph::projectedSymProductBlock(W, A, R, x, vectors, work, plan, threads, constraint,
+                                       constraintThreads, mxGetPr(y));
+  }
   for (int b = 0; b < bufferCount; ++b) mxFree(*buffers[b]);
   plhs[0] = y;
 }

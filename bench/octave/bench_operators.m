@@ -2,7 +2,8 @@ function bench_operators ()
 % The spectral operators on the affinity matrix of a 321 x 481 image with
 % radius 10 (about 33 million stored entries in its lower triangle L, 66
 % million in the full W), against what a user writes with Octave's own
-% operations. Octave copies every array a plug-in returns into its own
+% operations; the block forms of the products per column against their
+% vector calls and one read of L. Octave copies every array a plug-in returns into its own
 % storage; where the output is large, the floor (a throwaway plug-in that
 % creates and returns an untouched output of the same class and size) is
 % printed beside the plug-in. Prints times and ratios; never fails on a time.
@@ -59,7 +60,35 @@ function bench_operators ()
           k, nnz (A), 1e3 * t, 1e3 * t_lower, 1e3 * ta, t / (t_lower + ta));
   report_row (sprintf ('projected_sym_product%s, k = %d', of_L, k), t, ...
                 'lower_sym_product + four products with A', t_lower + ta, 1 / 1.3);
-  clear W L A R;
+  clear W;
+
+  % The block forms, b columns in one call, per column: against the vector
+  % call, one read of L's values and (64-bit) row indices on as many threads
+  % as the plug-ins take, and the floor of returning the n x b output, which
+  % Octave zero-fills and copies.
+  t_read = best_of (10, @() output_floor (L, 2), 1);
+  read_name = sprintf ('one read of L''s values and row indices on %d threads', nproc ('overridable'));
+  for b = [1 4 8 16]
+    X = rand (n, b) - 0.5;
+    tf = best_of (10, @() output_floor (X), 1) / b;
+    t_lower = best_of (10, @() lower_sym_product (x, L), 1);
+    tl = best_of (10, @() lower_sym_product (X, L), 1) / b;
+    t_projected = best_of (10, @() projected_sym_product (x, L, A, R), 1);
+    tp = best_of (10, @() projected_sym_product (X, L, A, R), 1) / b;
+    printf ('n x %d X, per column: lower_sym_product %.2f ms (vector call %.2f ms, ratio %.2f), projected_sym_product %.2f ms (vector call %.2f ms, ratio %.2f); one read of L %.2f ms; floor of the output %.2f ms\n', ...
+            b, 1e3 * tl, 1e3 * t_lower, t_lower / tl, 1e3 * tp, 1e3 * t_projected, ...
+            t_projected / tp, 1e3 * t_read, 1e3 * tf);
+    floor_name = 'floor: an untouched output of its size';
+    name = sprintf ('lower_sym_product(X, L), n x %d X, per column%s', b, of_L);
+    report_row (name, tl, 'the vector call lower_sym_product', t_lower);
+    report_row (name, tl, read_name, t_read);
+    report_row (name, tl, floor_name, tf);
+    name = sprintf ('projected_sym_product, n x %d X, per column%s, k = %d', b, of_L, k);
+    report_row (name, tp, 'the vector call projected_sym_product', t_projected);
+    report_row (name, tp, read_name, t_read);
+    report_row (name, tp, floor_name, tf);
+  end
+  clear L A R X;
 
   X = rand (154401, 20);
   to = best_of (10, @() X ./ sqrt (sum (X .^ 2, 1)), 1);

@@ -6,7 +6,9 @@ function dir = build_output_floor ()
   src = fullfile (here, '..', 'fixtures', 'output_floor.cpp');
   dir = tempname ();
   mkdir (dir);
-  [out, status] = mkoctfile ('--mex', '-o', fullfile (dir, 'output_floor.mex'), src);
+  root = fullfile (here, '..', '..');          % bench/read_bound.h, include/parallel
+  [out, status] = mkoctfile ('--mex', ['-I' root], ['-I' fullfile(root, 'include')], '-o', ...
+                             fullfile (dir, 'output_floor.mex'), src);
   if (status != 0)
     error ('cannot build output_floor: %s', out);
   end

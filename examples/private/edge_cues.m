@@ -1,31 +1,42 @@
-function [emag, ephase] = edge_cues(grey)
-% The cues of the intervening-contour weights, one plane per orientation
-% (0, 45, 90 and 135 degrees): the magnitude of the first derivative of the
-% smoothed image along that direction, scaled so that a unit step peaks at
-% 1, and the sign of the second derivative, which changes where a segment
-% between two pixels crosses an edge of that orientation.
-sigma = 1;
-x = -ceil(3 * sigma):ceil(3 * sigma);
+function [emag, ephase, smoothed] = edge_cues(features, sigma)
+% The cues of the intervening-contour weights at the scale SIGMA (pixels),
+% four planes per channel of FEATURES (orientations 0, 45, 90 and 135
+% degrees): the magnitude of the first Gaussian derivative along that
+% direction, scaled so that a unit step peaks at 1, and the sign of the
+% second derivative along it, which changes where a segment between two
+% pixels crosses an edge of that orientation. The derivatives of a Gaussian
+% of SIGMA pixels average the noise over about that many pixels, so that
+% pixel-sized noise steps stay well below a true edge. SMOOTHED is FEATURES
+% filtered with the same Gaussian. Borders are repeated, so that the frame
+% is not an edge.
+h = ceil(3 * sigma);
+x = -h:h;
 g = exp(-x .^ 2 / (2 * sigma ^ 2));
 g = g / sum(g);
-g1 = -x / sigma ^ 2 .* g * sigma * sqrt(2 * pi);
-g2 = (x .^ 2 / sigma ^ 4 - 1 / sigma ^ 2) .* g;
-h = (numel(x) - 1) / 2;
-% borders repeated, so that the image's frame is not an edge
-pad = grey([ones(1, h), 1:end, end * ones(1, h)], [ones(1, h), 1:end, end * ones(1, h)]);
-dr = conv2(g1', g, pad, 'valid');     % down the rows
-dc = conv2(g', g1, pad, 'valid');     % across the columns
-drr = conv2(g2', g, pad, 'valid');
-dcc = conv2(g', g2, pad, 'valid');
-drc = conv2(g1', g1, pad, 'valid') / (2 * pi * sigma ^ 2);
+d1 = -x / sigma ^ 2 .* g;                       % first derivative of g
+d2 = (x .^ 2 / sigma ^ 4 - 1 / sigma ^ 2) .* g;  % second derivative
+step = sigma * sqrt(2 * pi);                    % the peak of d1 on a unit step is 1 / step
+[nr, nc, channels] = size(features);
 angles = (0:3) * pi / 4;
-[nr, nc] = size(grey);
-emag = zeros(nr, nc, numel(angles));
-ephase = zeros(nr, nc, numel(angles));
-for o = 1:numel(angles)
-  c = cos(angles(o));
-  s = sin(angles(o));
-  emag(:, :, o) = abs(c * dc + s * dr);
-  ephase(:, :, o) = sign(c ^ 2 * dcc + 2 * c * s * drc + s ^ 2 * drr);
+emag = zeros(nr, nc, 4 * channels);
+ephase = zeros(nr, nc, 4 * channels);
+smoothed = zeros(nr, nc, channels);
+rowsPad = [ones(1, h), 1:nr, nr * ones(1, h)];
+colsPad = [ones(1, h), 1:nc, nc * ones(1, h)];
+for ch = 1:channels
+  pad = features(rowsPad, colsPad, ch);
+  smoothed(:, :, ch) = conv2(g', g, pad, 'valid');
+  dr = conv2(d1', g, pad, 'valid') * step;      % down the rows
+  dc = conv2(g', d1, pad, 'valid') * step;      % across the columns
+  drr = conv2(d2', g, pad, 'valid');
+  dcc = conv2(g', d2, pad, 'valid');
+  drc = conv2(d1', d1, pad, 'valid');
+  for o = 1:4
+    c = cos(angles(o));
+    s = sin(angles(o));
+    plane = 4 * (ch - 1) + o;
+    emag(:, :, plane) = abs(c * dc + s * dr);
+    ephase(:, :, plane) = sign(c ^ 2 * dcc + 2 * c * s * drc + s ^ 2 * drr);
+  end
 end
 end

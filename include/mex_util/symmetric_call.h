@@ -5,6 +5,8 @@
 #ifndef PIXGRAPH_MEX_UTIL_SYMMETRIC_CALL_H
 #define PIXGRAPH_MEX_UTIL_SYMMETRIC_CALL_H
 
+#include <cstddef>
+
 #include "mex.h"
 #include "mex_util/checked.h"
 #include "mex_util/thread_count.h"
@@ -19,20 +21,25 @@ struct SymmetricCall {
   double *work = nullptr;
 };
 
-// what names the kernel in the message ("the product", "the sums").
+// what names the kernel in the message ("the product", "the sums"); with
+// columns > 1 the buffer is that of the block product of so many columns
+// (blockWorkLength).
 inline SymmetricCall prepareSymmetricCall(mwIndex n, const mwIndex *rows, const mwIndex *starts,
                                           bool belowOnly, mxArray *result, const char *id,
-                                          const char *what) {
+                                          const char *what, std::size_t columns = 1) {
   SymmetricCall call;
   const SymmetricSize size = symmetricSize<mwIndex>(n, starts);
   call.threads = callThreads(size.work, size.count, kSymmetricGrain);
   call.plan = planSymmetricBlocks<mwIndex>(n, rows, starts, belowOnly, call.threads);
-  if (call.plan.workLength() > 0) {
-    call.work = static_cast<double *>(mxCallocChecked(call.plan.workLength(), sizeof(double)));
+  const std::size_t length = columns > 1
+                                 ? blockWorkLength(call.plan, static_cast<std::size_t>(n), columns)
+                                 : call.plan.workLength();
+  if (length > 0) {
+    call.work = static_cast<double *>(mxCallocChecked(length, sizeof(double)));
     if (call.work == nullptr) {
       mxDestroyArray(result);
       mexErrMsgIdAndTxt(id, "Not enough memory for the work buffer of %s (%llu values).", what,
-                        static_cast<unsigned long long>(call.plan.workLength()));
+                        static_cast<unsigned long long>(length));
     }
   }
   return call;

@@ -1,11 +1,13 @@
-// The symmetric product and row sums from one stored triangle, shared among
-// threads. Every entry sends to its own row and to its mirror, so rows are
-// written from many columns; the columns are therefore cut into fixed blocks,
-// each writing its own part of a work buffer over the rows its entries reach,
-// and a row's result is the sum of the parts that reach it, in block order.
-// The blocks depend on the matrix alone, so every thread count gives the same
-// bits. The caller allocates the work buffer, whose parts the blocks clear;
-// nothing here calls the host or allocates.
+// The symmetric product, of one vector or of a block of them, and the row
+// sums from one stored triangle, shared among threads. Every entry sends to
+// its own row and to its mirror, so rows are written from many columns; the
+// columns are therefore cut into fixed blocks, each writing its own part of a
+// work buffer over the rows its entries reach, and a row's result is the sum
+// of the parts that reach it, in block order. The blocks depend on the matrix
+// alone, so every thread count gives the same bits, and a block of vectors
+// gives each vector the bits it gets alone. The caller allocates the work
+// buffer, whose parts the blocks clear; nothing here calls the host or
+// allocates.
 #ifndef PIXGRAPH_SPARSE_KERNELS_SYMMETRIC_BLOCKS_H
 #define PIXGRAPH_SPARSE_KERNELS_SYMMETRIC_BLOCKS_H
 
@@ -111,43 +113,57 @@ SymmetricBlocks planSymmetricBlocks(SizeOf<Index> n, const Index *Ir, const Inde
 
 namespace sparse_detail {
 
-// y over the rows of block t, from the parts of every block that reaches
-// them, in block order, each part once its block has been written.
+// Y (column-major, n = plan.columns[plan.count] rows) over the rows of block
+// t, each of its columns from the parts of every block that reaches them, in
+// block order, each part once its block has been written; the parts hold the
+// columns of a row side by side.
 inline void sumBlockParts(const SymmetricBlocks &plan, const parallel::BlockFlags &written, int t,
-                          const double *work, double *__restrict y) {
+                          const double *work, std::size_t columns, double *__restrict Y) {
+  const std::size_t n = plan.columns[plan.count];
   const std::size_t first = plan.columns[t], end = plan.columns[t + 1];
-  for (std::size_t r = first; r < end; ++r) y[r] = 0.0;
+  for (std::size_t j = 0; j < columns; ++j)
+    for (std::size_t r = first; r < end; ++r) Y[r + j * n] = 0.0;
   for (int b = 0; b < plan.count; ++b) {
     const std::size_t lo = std::max(first, plan.rowFirst[b]);
     const std::size_t hi = std::min(end, plan.rowEnd[b]);
     if (lo >= hi) continue;
     written.waitFor(b);
-    const double *part = work + plan.offset[b];
-    for (std::size_t r = lo; r < hi; ++r) y[r] += part[r - plan.rowFirst[b]];
+    const double *part = work + plan.offset[b] * columns;
+    for (std::size_t r = lo; r < hi; ++r) {
+      const double *row = part + (r - plan.rowFirst[b]) * columns;
+      for (std::size_t j = 0; j < columns; ++j) Y[r + j * n] += row[j];
+    }
   }
 }
 
 // Runs columnPass(b, part) for every block, part being its zeroed piece of
-// work (rows from rowFirst[b] on), then sums the parts into y. Each block
-// writes its zeros itself before it adds: where the buffer's pages are new,
-// a first write maps each page once, where a first read (part[r] += ...)
-// would map the shared zero page and then copy it on the write, twice the
-// page faults, which the threads of a call take in turn on the kernel's
-// page-table lock.
+// work (rows from rowFirst[b] on, columns values a row), then sums the parts
+// into Y. Each block writes its zeros itself before it adds: where the
+// buffer's pages are new, a first write maps each page once, where a first
+// read (part[r] += ...) would map the shared zero page and then copy it on
+// the write, twice the page faults, which the threads of a call take in turn
+// on the kernel's page-table lock.
 template <class ColumnPass>
-void runSymmetricBlocks(const SymmetricBlocks &plan, int threads, double *work, double *y,
-                        ColumnPass &&columnPass) {
+void runSymmetricBlocks(const SymmetricBlocks &plan, int threads, double *work, std::size_t columns,
+                        double *Y, ColumnPass &&columnPass) {
   parallel::BlockFlags written;
   parallel::runBlocks(2 * plan.count, threads, [&](int task) {
     if (task < plan.count) {
-      double *part = work + plan.offset[task];
-      std::fill(part, part + (plan.offset[task + 1] - plan.offset[task]), 0.0);
+      double *part = work + plan.offset[task] * columns;
+      std::fill(part, part + (plan.offset[task + 1] - plan.offset[task]) * columns, 0.0);
       columnPass(task, part);
       written.raise(task);
     } else {
-      sumBlockParts(plan, written, task - plan.count, work, y);
+      sumBlockParts(plan, written, task - plan.count, work, columns, Y);
     }
   });
+}
+
+// The same for one vector y.
+template <class ColumnPass>
+void runSymmetricBlocks(const SymmetricBlocks &plan, int threads, double *work, double *y,
+                        ColumnPass &&columnPass) {
+  runSymmetricBlocks(plan, threads, work, 1, y, columnPass);
 }
 
 }  // namespace sparse_detail
@@ -169,6 +185,62 @@ void CSRsymm_VecMult_CAB_double_tril_blocks(const SymmetricBlocks &plan, int thr
     sparse_detail::trilColumns<Index>(static_cast<Index>(plan.columns[b]),
                                       static_cast<Index>(plan.columns[b + 1]),
                                       static_cast<Index>(plan.rowFirst[b]), Pr, Ir, Jc, x, part);
+  });
+}
+
+// The columns of x a product takes: an n x b matrix (two dimensions) with
+// b > 1 is b vectors, each multiplied as the vector call would; anything
+// else is one vector, read flat. For n <= 1 a row is that one vector.
+inline std::size_t productColumns(std::size_t n, std::size_t dimensions, std::size_t rows,
+                                  std::size_t cols) {
+  return n > 1 && dimensions == 2 && rows == n && cols > 1 ? cols : 1;
+}
+
+// a * b, or SIZE_MAX, which no allocation gives, when that does not fit: a
+// buffer length of b vectors that cannot exist ends in an out-of-memory error.
+inline std::size_t saturatingProduct(std::size_t a, std::size_t b) {
+  return b != 0 && a > SIZE_MAX / b ? SIZE_MAX : a * b;
+}
+
+// Doubles of work buffer for the block product of columns columns:
+// x by rows, then the blocks' parts by rows (for one block, the result by
+// rows); SIZE_MAX when that does not fit.
+inline std::size_t blockWorkLength(const SymmetricBlocks &plan, std::size_t n,
+                                   std::size_t columns) {
+  const std::size_t parts = plan.count > 1 ? plan.workLength() : n;
+  return parts > SIZE_MAX - n ? SIZE_MAX : saturatingProduct(n + parts, columns);
+}
+
+// Y = (L + L' - D)*X for the columns columns of X (column-major, n rows),
+// column j the bits of CSRsymm_VecMult_CAB_double_tril_blocks on X(:, j)
+// with the same plan, whatever columns and threads are. work holds
+// blockWorkLength(plan, n, columns) doubles: the product reads X and writes
+// its parts by rows, so that the columns of a row lie side by side and an
+// entry's reads and writes reach one or two cache lines, not 2 b of them.
+template <class Index>
+void CSRsymm_MatMult_CAB_double_tril_blocks(const SymmetricBlocks &plan, int threads,
+                                            SizeOf<Index> n, std::size_t columns, const double *Pr,
+                                            const Index *Ir, const Index *Jc, const double *X,
+                                            double *work, double *__restrict Y) {
+  const std::size_t rows = static_cast<std::size_t>(n);
+  double *const x = work, *const parts = work + rows * columns;
+  const parallel::Blocks copies =
+      parallel::blocksEvenly(rows, static_cast<std::uint64_t>(rows) * columns, kSymmetricGrain);
+  parallel::runBlocks(copies.count, threads, [&](int b) {
+    for (std::size_t r = copies.bounds[b]; r < copies.bounds[b + 1]; ++r)
+      for (std::size_t j = 0; j < columns; ++j) x[r * columns + j] = X[r + j * rows];
+  });
+  if (plan.count <= 1) {
+    std::fill(parts, parts + rows * columns, 0.0);
+    sparse_detail::trilColumnsByRows<Index>(0, n, 0, Pr, Ir, Jc, x, parts, columns, columns);
+    for (std::size_t j = 0; j < columns; ++j)
+      for (std::size_t r = 0; r < rows; ++r) Y[r + j * rows] = parts[r * columns + j];
+    return;
+  }
+  sparse_detail::runSymmetricBlocks(plan, threads, parts, columns, Y, [&](int b, double *part) {
+    sparse_detail::trilColumnsByRows<Index>(
+        static_cast<Index>(plan.columns[b]), static_cast<Index>(plan.columns[b + 1]),
+        static_cast<Index>(plan.rowFirst[b]), Pr, Ir, Jc, x, part, columns, columns);
   });
 }
 

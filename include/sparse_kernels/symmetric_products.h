@@ -7,8 +7,10 @@
 #define PIXGRAPH_SPARSE_KERNELS_SYMMETRIC_PRODUCTS_H
 
 #include <cstddef>
+#include <type_traits>
 
 #include "sparse_kernels/index.h"
+#include "sparse_kernels/no_contraction.h"
 #include "sparse_kernels/prefetch.h"
 
 namespace pixgraph {
@@ -50,46 +52,96 @@ void CSRsymm_VecMult_CAB_double(SizeOf<Index> /*m*/, SizeOf<Index> n, const doub
 
 namespace sparse_detail {
 
+// Row i of the product below for Width columns at once, from its entries
+// k .. stop-1 (values from v on): x and y hold the columns of a row side by
+// side, ld values a row, x from row 0 and y from row base (every row the
+// entries reach is base or more); y holds what earlier rows have sent to
+// row i, and gets the rest. Ld is std::size_t, or kOneColumn for a vector.
+// Each column gets the same operations in the same order whatever Width:
+// four sums, entries taken eight at a time, the mirrored additions in entry
+// order. So a column of a block has the bits of the vector product on it.
+template <int Width, class Index, class Ld>
+inline void trilRow(Index i, Index k, Index stop, const double *v, const Index *Ir, Index base,
+                    const double *x, double *__restrict y, Ld ld) {
+  PIXGRAPH_NO_FP_CONTRACT
+  const auto row = [ld](Index r) { return static_cast<std::size_t>(r) * ld; };
+  double xi[Width], s0[Width], s1[Width], s2[Width], s3[Width];
+  // Earlier rows have already sent their mirrored entries to row i.
+  double *const own = y + row(i - base);
+  for (int j = 0; j < Width; ++j) {
+    xi[j] = x[row(i) + j];
+    s0[j] = own[j];
+    s1[j] = s2[j] = s3[j] = 0.0;
+  }
+  if (k < stop && Ir[k] == i) {
+    const double d = *v++;
+    for (int j = 0; j < Width; ++j) s0[j] += xi[j] * d;
+    ++k;
+  }
+  for (; stop - k >= 8; k += 8, v += 8) {
+    prefetchAhead(v);
+    prefetchAhead(Ir + k);
+    for (int h = 0; h < 8; h += 4) {
+      const Index r0 = Ir[k + h], r1 = Ir[k + h + 1], r2 = Ir[k + h + 2], r3 = Ir[k + h + 3];
+      const double v0 = v[h], v1 = v[h + 1], v2 = v[h + 2], v3 = v[h + 3];
+      double *const y0 = y + row(r0 - base), *const y1 = y + row(r1 - base);
+      double *const y2 = y + row(r2 - base), *const y3 = y + row(r3 - base);
+      const double *const x0 = x + row(r0), *const x1 = x + row(r1);
+      const double *const x2 = x + row(r2), *const x3 = x + row(r3);
+      for (int j = 0; j < Width; ++j) y0[j] += xi[j] * v0;
+      for (int j = 0; j < Width; ++j) s0[j] += x0[j] * v0;
+      for (int j = 0; j < Width; ++j) y1[j] += xi[j] * v1;
+      for (int j = 0; j < Width; ++j) s1[j] += x1[j] * v1;
+      for (int j = 0; j < Width; ++j) y2[j] += xi[j] * v2;
+      for (int j = 0; j < Width; ++j) s2[j] += x2[j] * v2;
+      for (int j = 0; j < Width; ++j) y3[j] += xi[j] * v3;
+      for (int j = 0; j < Width; ++j) s3[j] += x3[j] * v3;
+    }
+  }
+  for (; k < stop; ++k) {
+    const Index r = Ir[k];
+    const double value = *v++;
+    double *const yr = y + row(r - base);
+    const double *const xr = x + row(r);
+    for (int j = 0; j < Width; ++j) yr[j] += xi[j] * value;
+    for (int j = 0; j < Width; ++j) s0[j] += xr[j] * value;
+  }
+  for (int j = 0; j < Width; ++j) own[j] = (s0[j] + s1[j]) + (s2[j] + s3[j]);
+}
+
+// The stride of a vector, known to the compiler.
+using OneColumn = std::integral_constant<std::size_t, 1>;
+constexpr OneColumn kOneColumn{};
+
 // The product below over columns first .. end-1 only, into y whose element 0
-// stands for row base (every row the columns reach is base or more): y holds
-// what earlier columns of the range have sent to it, and gets the rest.
+// stands for row base: y holds what earlier columns of the range have sent
+// to it, and gets the rest.
 template <class Index>
 void trilColumns(Index first, Index end, Index base, const double *Pr, const Index *Ir,
                  const Index *Jc, const double *x, double *__restrict y) {
   const double *v = Pr + (Jc[first] - Jc[0]);
-  for (Index i = first; i < end; ++i) {
-    Index k = Jc[i];
-    const Index stop = Jc[i + 1];
-    const double xi = x[i];
-    // Earlier rows have already sent their mirrored entries to y[i].
-    double s0 = y[i - base], s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    if (k < stop && Ir[k] == i) {
-      s0 += xi * *v++;
-      ++k;
+  for (Index i = first; i < end; v += Jc[i + 1] - Jc[i], ++i)
+    trilRow<1>(i, Jc[i], Jc[i + 1], v, Ir, base, x, y, kOneColumn);
+}
+
+// trilColumns for the columns columns of x and y, stored by rows (ld values
+// a row), in one pass over the entries: each row of entries is applied to
+// four columns at a time, and read again from the cache for the next four,
+// so that a row's 4 x 4 sums stay in registers.
+template <class Index>
+void trilColumnsByRows(Index first, Index end, Index base, const double *Pr, const Index *Ir,
+                       const Index *Jc, const double *x, double *__restrict y, std::size_t ld,
+                       std::size_t columns) {
+  const double *v = Pr + (Jc[first] - Jc[0]);
+  for (Index i = first; i < end; v += Jc[i + 1] - Jc[i], ++i) {
+    const Index k = Jc[i], stop = Jc[i + 1];
+    std::size_t j = 0;
+    for (; columns - j >= 4; j += 4) trilRow<4>(i, k, stop, v, Ir, base, x + j, y + j, ld);
+    if (columns - j >= 2) {
+      trilRow<2>(i, k, stop, v, Ir, base, x + j, y + j, ld);
+      j += 2;
     }
-    for (; stop - k >= 8; k += 8, v += 8) {
-      prefetchAhead(v);
-      prefetchAhead(Ir + k);
-      for (int h = 0; h < 8; h += 4) {
-        const Index r0 = Ir[k + h], r1 = Ir[k + h + 1], r2 = Ir[k + h + 2], r3 = Ir[k + h + 3];
-        const double v0 = v[h], v1 = v[h + 1], v2 = v[h + 2], v3 = v[h + 3];
-        y[r0 - base] += xi * v0;
-        s0 += x[r0] * v0;
-        y[r1 - base] += xi * v1;
-        s1 += x[r1] * v1;
-        y[r2 - base] += xi * v2;
-        s2 += x[r2] * v2;
-        y[r3 - base] += xi * v3;
-        s3 += x[r3] * v3;
-      }
-    }
-    for (; k < stop; ++k) {
-      const Index r = Ir[k];
-      const double value = *v++;
-      y[r - base] += xi * value;
-      s0 += x[r] * value;
-    }
-    y[i - base] = (s0 + s1) + (s2 + s3);
+    if (j < columns) trilRow<1>(i, k, stop, v, Ir, base, x + j, y + j, ld);
   }
 }
 

@@ -254,7 +254,7 @@ class Decoder {
   // them, decode as they did.
   std::vector<mwSize> shape() {
     std::vector<mwSize> dims;
-    switch (pick(11)) {
+    switch (pick(12)) {
       case 0:
         dims = {1, 1};
         break;
@@ -289,6 +289,12 @@ class Decoder {
         dims = pick(2) == 0 ? std::vector<mwSize>{0, edge} : std::vector<mwSize>{edge, 0};
         break;
       }
+      case 10:
+        // Up to 16 rows, the rows of a decoded sparse matrix, and 32 columns:
+        // a block of vectors for the products (more than 16 takes the block
+        // kernel's steps of four columns, two and one).
+        dims = {mwSize(pick(17)), mwSize(pick(33))};
+        break;
       default:
         // Tall: rows enough for several blocks of rows (sixteen at least
         // each) and a few columns.

@@ -73,34 +73,39 @@ class Encoder:
         self.u64(struct.unpack("<Q", struct.pack("<d", v))[0])
 
     def shape(self, dims):
+        shapes = 12
         if dims == [1, 1]:
-            self.pick(11, 0)
+            self.pick(shapes, 0)
         elif len(dims) == 2 and dims[0] == 1 and dims[1] <= 16:
-            self.pick(11, 1)
+            self.pick(shapes, 1)
             self.pick(17, dims[1])
         elif len(dims) == 2 and dims[1] == 1 and dims[0] <= 16:
-            self.pick(11, 2)
+            self.pick(shapes, 2)
             self.pick(17, dims[0])
         elif len(dims) == 2 and max(dims) <= 8:
-            self.pick(11, 3)
+            self.pick(shapes, 3)
             self.pick(9, dims[0])
             self.pick(9, dims[1])
         elif len(dims) == 2 and dims[0] == 1 and dims[1] <= 4096:
-            self.pick(11, 5)
+            self.pick(shapes, 5)
             self.pick(4097, dims[1])
         elif len(dims) == 2 and dims[1] == 1 and dims[0] <= 4096:
-            self.pick(11, 6)
+            self.pick(shapes, 6)
             self.pick(4097, dims[0])
         elif len(dims) == 3 and max(dims) <= 4:
-            self.pick(11, 7)
+            self.pick(shapes, 7)
             for d in dims:
                 self.pick(5, d)
         elif len(dims) == 2 and 0 in dims and max(dims) in SIZE_EDGES:
-            self.pick(11, 9)
+            self.pick(shapes, 9)
             self.pick(len(SIZE_EDGES), SIZE_EDGES.index(max(dims)))
             self.pick(2, 0 if dims[0] == 0 else 1)
+        elif len(dims) == 2 and dims[0] <= 16 and dims[1] <= 32:
+            self.pick(shapes, 10)
+            self.pick(17, dims[0])
+            self.pick(33, dims[1])
         elif len(dims) == 2 and dims[0] <= 256 and dims[1] <= 16:
-            self.pick(11, 10)
+            self.pick(shapes, 11)
             self.pick(257, dims[0])
             self.pick(17, dims[1])
         else:
@@ -303,6 +308,19 @@ def sp(m, n, columns, values, imag=None):
 # The lower triangle of [2 1 0; 1 3 4; 0 4 5], and a constraint on it.
 LOWER3 = sp(3, 3, [[0, 1], [1, 2], [2]], [2, 1, 3, 4, 5])
 ONES3 = sp(3, 1, [[0, 1, 2]], [1, 1, 1])
+# Nine nodes: a first column of eight entries below the diagonal, taken
+# eight at a time, and two constraints with an R off its diagonal.
+LOWER9 = sp(9, 9, [list(range(9))] + [[j] for j in range(1, 9)], [4] + [1] * 8 + [2] * 8)
+A9 = sp(9, 2, [list(range(9)), list(range(5))], [1] * 14)
+R9 = sp(2, 2, [[0], [0, 1]], [3, 1, 2])
+# Sixteen nodes, every entry of the lower triangle stored.
+LOWER16 = sp(16, 16, [list(range(j, 16)) for j in range(16)],
+             [(5 * k) % 9 - 4 for k in range(136)])
+
+
+def block(rows, cols):
+    """A rows x cols block of vectors with small integer values."""
+    return num("double", [rows, cols], [(7 * k) % 11 - 5 for k in range(rows * cols)])
 def fit_call(power, rows, cols, K, X, A, W, V, mode):
     """A coarse_to_fine_fit call; W and V as given, the shapes the encoder has."""
     P = rows * cols
@@ -361,6 +379,14 @@ SEEDS = {
         "three_nodes": call(1, [col("double", [1, 2, 3]), LOWER3]),
         "diagonal_row_x": call(1, [row([1, -2]), sp(2, 2, [[0], [1]], [4, 0.5])]),
         "no_nodes": call(1, [num("double", [0, 0], []), sp(0, 0, [], [])]),
+        # The block form: n x b with b of 2, 5 (four columns and one) and 17.
+        "block_of_two": call(1, [block(3, 2), LOWER3]),
+        "block_of_five": call(1, [block(16, 5), LOWER16]),
+        "block_of_seventeen": call(1, [block(9, 17), LOWER9]),
+        "block_work_buffer_fails": call(1, [block(3, 2), LOWER3], fail_at=1),
+        # Not a block: three dimensions, and other than n rows.
+        "three_dimensions": call(1, [num("double", [3, 2, 2], list(range(12))), LOWER3]),
+        "rows_other_than_n": call(1, [block(2, 5), LOWER3]),
     },
     "projected_sym_product": {
         "one_constraint": call(1, [col("double", [1, 2, 3]), LOWER3, ONES3,
@@ -371,11 +397,13 @@ SEEDS = {
                                   sp(1, 1, [[0]], [2])], fail_at=4),
         # A first column of eight entries below the diagonal, taken eight at a
         # time, and an R with an entry off its diagonal.
-        "nine_nodes_two_constraints": call(1, [
-            col("double", list(range(1, 10))),
-            sp(9, 9, [list(range(9))] + [[j] for j in range(1, 9)], [4] + [1] * 8 + [2] * 8),
-            sp(9, 2, [list(range(9)), list(range(5))], [1] * 14),
-            sp(2, 2, [[0], [0, 1]], [3, 1, 2])]),
+        "nine_nodes_two_constraints": call(1, [col("double", list(range(1, 10))), LOWER9, A9, R9]),
+        # The block form, and its buffer for the product with W refused.
+        "block_of_three": call(1, [block(3, 3), LOWER3, ONES3, sp(1, 1, [[0]], [math.sqrt(3)])]),
+        "block_of_seventeen": call(1, [block(9, 17), LOWER9, A9, R9]),
+        "block_no_constraints": call(1, [block(16, 5), LOWER16, sp(16, 0, [], []),
+                                         sp(0, 0, [], [])]),
+        "block_product_buffer_fails": call(1, [block(9, 2), LOWER9, A9, R9], fail_at=9),
     },
     "sym_row_sums": {
         "lower_triangle": call(1, [LOWER3]),

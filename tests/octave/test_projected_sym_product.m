@@ -1,7 +1,8 @@
 function test_projected_sym_product ()
 % projected_sym_product (the Octave build) against P*W*P*x with
 % P = I - A*((A'*A)\A') and R from Octave's economy qr(A, 0), including no
-% constraints, x in the span of A, and the inputs it refuses.
+% constraints, x in the span of A, the block form against P*W*P*X and
+% against the vector calls on its columns, and the inputs it refuses.
   rand ('state', 8);
   for sz = {[50 1], [120 4], [300 20]}
     n = sz{1}(1); k = sz{1}(2);
@@ -18,7 +19,29 @@ function test_projected_sym_product ()
     assert (norm (A' * y, inf) < 1e-10 * (1 + norm (y, inf)), what);
     % x in the span of A is projected away
     assert (norm (projected_sym_product (full (A * rand (k, 1)), tril (W), A, R), inf) < 1e-10, what);
+    for b = [2 5 17]
+      X = rand (n, b) - 0.5;
+      Y = projected_sym_product (X, tril (W), A, R);
+      assert (isequal (size (Y), [n b]), '%s, b = %d', what, b);
+      expected = P * W * P * X;
+      assert (norm (Y - expected, inf) < 1e-10 * (1 + norm (expected, inf)), ...
+              '%s, b = %d', what, b);
+      for j = 1:b
+        assert (isequal (Y(:, j), projected_sym_product (X(:, j), tril (W), A, R)), ...
+                '%s, b = %d, column %d', what, b, j);
+      end
+    end
   end
+  % no constraints, two columns
+  X = rand (n, 2);
+  assert (projected_sym_product (X, tril (W), sparse (n, 0), sparse (0, 0)), W * X, ...
+          1e-12 * norm (W * X, inf));
+  % other shapes are one vector, read flat
+  assert (projected_sym_product (reshape (X, n, 1, 2), tril (W), A, R), ...
+          projected_sym_product (X(:, 1), tril (W), A, R));
+  check_error (@() projected_sym_product (zeros (n, 0), tril (W), A, R), ...
+               sprintf (['x (input 1) must hold at least as many values as W (input 2) ' ...
+                         'has rows, %d; got 0.'], n));
   % no constraints: the plain symmetric product
   y0 = projected_sym_product (x, tril (W), sparse (n, 0), sparse (0, 0));
   assert (y0, W * x, 1e-12 * norm (W * x, inf));

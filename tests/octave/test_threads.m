@@ -1,8 +1,9 @@
 function test_threads ()
 % Every plug-in that shares its work among threads, in Octave (64-bit
 % indices): the same bits with OMP_NUM_THREADS at 1, 2, 7 and 15 (read at
-% every call), on inputs large enough for fifteen threads, and the threaded
-% results against Octave's own operations.
+% every call), on inputs large enough for fifteen threads, the block forms of
+% the products against their vector calls, and the threaded results against
+% Octave's own operations.
   old = getenv ('OMP_NUM_THREADS');
   restore = onCleanup (@() setenv ('OMP_NUM_THREADS', old));
   counts = [1 2 7 15];
@@ -42,6 +43,16 @@ function r = compute_all ()
   A = sparse ((1:n)', mod ((0:n-1)', 3) + 1, 1, n, 3);
   R = qr (A, 0);
   r.p = projected_sym_product (x, r.N, A, R);
+  % the block forms, each column the bits of the vector call on it
+  X = [x, mod((1:n)' * [0.3; 0.7; 0.9; 0.1]', 1) - 0.5];
+  r.Y = lower_sym_product (X, r.N);
+  r.P = projected_sym_product (X, r.N, A, R);
+  for j = 1:columns (X)
+    assert (same_bits (r.Y(:, j), lower_sym_product (X(:, j), r.N)), ...
+            'lower_sym_product, column %d', j);
+    assert (same_bits (r.P(:, j), projected_sym_product (X(:, j), r.N, A, R)), ...
+            'projected_sym_product, column %d', j);
+  end
 
   m = 150000; k = 16;
   X = reshape (mod ((1:m*k)' * 0.569840, 1) - 0.5, m, k);
@@ -105,9 +116,12 @@ function check_against_octave (r)
   x = mod ((1:n)' * 0.754877, 1) - 0.5;
   N = spdiags (d, 0, n, n) * S * spdiags (d, 0, n, n);
   assert (r.y, N * x, 1e-12);
+  X = [x, mod((1:n)' * [0.3; 0.7; 0.9; 0.1]', 1) - 0.5];
+  assert (r.Y, N * X, 1e-12);
   A = sparse ((1:n)', mod ((0:n-1)', 3) + 1, 1, n, 3);
   P = @(v) v - A * ((A' * A) \ (A' * v));
   assert (r.p, P (N * P (x)), 1e-12);
+  assert (r.P, P (N * P (X)), 1e-12);
   assert (norm (A' * r.p, inf) < 1e-9);
   m = 150000; k = 16;
   X = reshape (mod ((1:m*k)' * 0.569840, 1) - 0.5, m, k);

@@ -62,9 +62,7 @@ function [truth, grey] = nested (nr, nc)
   truth(r >= 10 & r <= 82 & c >= 12 & c <= 100) = 2;
   truth(r >= 24 & r <= 66 & c >= 30 & c <= 78) = 3;
   truth(r >= 38 & r <= 54 & c >= 44 & c <= 60) = 4;
-  grey = [0.12 0.42 0.72 0.42](truth);
-  % the innermost square has the grey of the outer ring: only its place
-  % tells them apart
+  grey = [0.1 0.38 0.64 0.92](truth);
 end
 
 function [truth, grey] = diagonal (nr, nc)
@@ -77,13 +75,14 @@ end
 
 function [truth, grey] = thin (nr, nc)
 % Thin structures on a background: a bar 3 pixels wide, a diagonal band 5
-% pixels wide and a ring 4 pixels wide.
+% pixels wide and a vertical bar 4 pixels wide, each at least 12 pixels
+% from the border and from the others, so that none walls off a part of
+% the background.
   [r, c] = grid_of (nr, nc);
   truth = ones (nr, nc);
-  truth(r >= 14 & r < 17 & c >= 10 & c <= 110) = 2;
-  truth(abs ((r - 30) - 0.5 * (c - 10)) * cos (atan (0.5)) < 2.5 & c >= 10 & c <= 70) = 3;
-  ring = sqrt ((r - 60) .^ 2 + (c - 92) .^ 2);
-  truth(ring >= 14 & ring < 18) = 4;
+  truth(r >= 14 & r < 17 & c >= 14 & c <= 106) = 2;
+  truth(abs ((r - 34) - 0.6 * (c - 16)) * cos (atan (0.6)) < 2.5 & c >= 16 & c <= 66) = 3;
+  truth(r >= 32 & r <= 78 & c >= 90 & c < 94) = 4;
   grey = [0.5 0.82 0.2 0.8](truth);
 end
 

@@ -222,6 +222,16 @@ std::vector<Path> paths() {
                  return args(column({1, 2, 3}), lower3());
                },
                {{"lower_sym_product:outOfMemory", "Not enough memory for the 3 x 1 result."}}});
+  // The block form: x and the result by rows in the work buffer, 2 x 3 x 2 values.
+  p.push_back({"lower_sym_product",
+               "3 nodes, 2 columns",
+               1,
+               [] {
+                 return args(dense(3, 2, {1, 2, 3, 4, 5, 6}), lower3());
+               },
+               {{"lower_sym_product:outOfMemory", "Not enough memory for the 3 x 2 result."},
+                {"lower_sym_product:outOfMemory",
+                 "Not enough memory for the work buffer of the product (12 values)."}}});
   {
     // No constraints: every work buffer of R's order still takes one element.
     const Failure buffers = {"projected_sym_product:outOfMemory",
@@ -242,6 +252,18 @@ std::vector<Path> paths() {
                   buffers,
                   buffers,
                   buffers}});
+    // The block form: each buffer for both columns, and the product's own.
+    const Failure blockBuffers = {"projected_sym_product:outOfMemory",
+                                  "Not enough memory for the work buffers (6 and 0 values)."};
+    std::vector<Failure> block = {
+        {"projected_sym_product:outOfMemory", "Not enough memory for the 3 x 2 result."}};
+    block.insert(block.end(), 9, blockBuffers);
+    p.push_back({"projected_sym_product", "no constraints, 2 columns", 1,
+                 [] {
+                   return args(dense(3, 2, {1, 2, 3, 4, 5, 6}), lower3(), sparse(3, 0, {0}, {}, {}),
+                               sparse(0, 0, {0}, {}, {}));
+                 },
+                 block});
   }
   p.push_back({"sym_row_sums",
                "sparse",

@@ -1,8 +1,9 @@
 // lower_sym_product through the own host: random symmetric matrices against
-// the dense product, x in other shapes and longer than n, the empty and
-// diagonal cases, the illegal-call messages of the checked reads in their
-// order, the refused inputs that would make the product read outside an
-// array, and a failed creation.
+// the dense product, x in other shapes and longer than n, the block form
+// against the vector calls on its columns and the shapes that take it, the
+// empty and diagonal cases, the illegal-call messages of the checked reads in
+// their order, the refused inputs that would make the product read outside
+// an array, and a failed creation.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "block_form.h"
 #include "gateway_checks.h"
 #include "sparse_reference.h"
 
@@ -51,6 +53,83 @@ TEST(LowerSymProduct, MatchesTheDenseSymmetricProduct) {
     expectProduct(product(args(complexDense(n, 1, x, x), lower(), scalar(1))), want,
                   what + ", complex x and a third input");
   }
+}
+
+TEST(LowerSymProduct, BlockFormGivesEachColumnTheBitsOfTheVectorCall) {
+  std::mt19937 gen(22);
+  // Columns of up to 40 entries, taken eight at a time and then one by one.
+  for (int n : {2, 9, 40}) {
+    const reference::Dense w =
+        reference::randomSymmetric(n, 0.6, gen, n > 2 ? std::vector<int>{1} : std::vector<int>{});
+    for (const bool both : {false, true}) {
+      // Both triangles stored: the entries above the diagonal, applied both
+      // ways, must still give the vector call's bits.
+      const ArrayPtr L = reference::toSparse(both ? w : reference::triangle(w, true));
+      const block_form::Inputs inputs = [&L](const mxArray *x) {
+        return std::vector<const mxArray *>{x, L.get()};
+      };
+      for (std::size_t b : {2, 3, 5, 17}) {
+        const std::size_t rows = static_cast<std::size_t>(n);
+        const std::vector<double> X = reference::randomVector(rows * b, gen);
+        const std::string what = "n = " + std::to_string(n) + ", b = " + std::to_string(b) +
+                                 (both ? ", both triangles" : "");
+        const std::vector<double> want =
+            block_form::vectorCalls("lower_sym_product", rows, b, X, inputs);
+        block_form::expectBlockBits("lower_sym_product", rows, b, X, inputs, want, what);
+        if (both || want.empty()) continue;
+        for (std::size_t j = 0; j < b; ++j) {
+          const std::vector<double> dense = reference::multiply(
+              w, std::vector<double>(X.begin() + static_cast<std::ptrdiff_t>(j * rows),
+                                     X.begin() + static_cast<std::ptrdiff_t>((j + 1) * rows)));
+          for (std::size_t i = 0; i < rows; ++i)
+            EXPECT_NEAR(want[i + j * rows], dense[i], 1e-12) << what << ", column " << j;
+        }
+      }
+    }
+  }
+}
+
+// x of n rows and more than one column is a block; every other shape is one
+// vector, read flat, and fewer than n values are refused as before.
+TEST(LowerSymProduct, ShapesOfTheBlockForm) {
+  // W = [2 1 0; 1 3 4; 0 4 5]: W*(1, 2, 3)' = (4, 19, 23)', W*(4, 5, 6)' = (13, 43, 50)'.
+  auto W = [] { return sparse(3, 3, {0, 2, 4, 5}, {0, 1, 1, 2, 2}, {2, 1, 3, 4, 5}); };
+  const std::vector<double> counting = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  auto first = [&counting](std::size_t count) {
+    return std::vector<double>(counting.begin(),
+                               counting.begin() + static_cast<std::ptrdiff_t>(count));
+  };
+  struct Case {
+    const char *what;
+    ArrayPtr x, W;
+    mwSize rows, cols;
+    std::vector<double> want;
+  };
+  Case cases[] = {
+      {"3 x 2", dense(3, 2, first(6)), W(), 3, 2, {4, 19, 23, 13, 43, 50}},
+      {"3 x 1", dense(3, 1, first(3)), W(), 3, 1, {4, 19, 23}},
+      {"1 x 3", dense(1, 3, first(3)), W(), 3, 1, {4, 19, 23}},
+      {"2 x 5", dense(2, 5, first(10)), W(), 3, 1, {4, 19, 23}},
+      {"4 x 2", dense(4, 2, first(8)), W(), 3, 1, {4, 19, 23}},
+      {"3 x 2 x 2", denseND({3, 2, 2}, first(12)), W(), 3, 1, {4, 19, 23}},
+      {"1 x 4, n = 1", dense(1, 4, first(4)), sparse(1, 1, {0, 1}, {0}, {2}), 1, 1, {2}},
+      {"0 x 3, n = 0", dense(0, 3, {}), sparse(0, 0, {0}, {}, {}), 0, 1, {}},
+  };
+  for (Case &c : cases) {
+    const CallResult r =
+        gateway::call("lower_sym_product", 1, args(std::move(c.x), std::move(c.W)));
+    ASSERT_TRUE(r.ok) << c.what << ": " << r.errorText;
+    EXPECT_EQ(mxGetM(r.out(0)), c.rows) << c.what;
+    EXPECT_EQ(mxGetN(r.out(0)), c.cols) << c.what;
+    EXPECT_EQ(values(r.out(0)), c.want) << c.what;
+  }
+  const gateway::Refusal refused[] = {
+      {"3 x 0", args(dense(3, 0, {}), W()), "lower_sym_product:size",
+       "x (input 1) must hold at least as many values as W (input 2) has rows, 3; got 0."},
+      {"2 x 1", args(dense(2, 1, {1, 2}), W()), "lower_sym_product:size",
+       "x (input 1) must hold at least as many values as W (input 2) has rows, 3; got 2."},
+  };
+  gateway::expectRefused("lower_sym_product", refused);
 }
 
 TEST(LowerSymProduct, EmptyAndDiagonalMatrices) {

@@ -1,7 +1,8 @@
 // projected_sym_product through the own host: P*W*P*x against the projector
 // formed from the Gram matrix A'*A solved directly, the special cases (no
-// constraints, x in the span of A, orthonormal A, W the identity), every
-// refused input, and an out-of-memory failure at each of the call's nine
+// constraints, x in the span of A, orthonormal A, W the identity), the block
+// form against the vector calls on its columns and the shapes that take it,
+// every refused input, and an out-of-memory failure at each of the call's
 // allocations, none of which may leave anything behind.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "block_form.h"
 #include "gateway_checks.h"
 #include "sparse_reference.h"
 
@@ -96,8 +98,9 @@ void expectVector(const CallResult &r, const std::vector<double> &want, const st
 struct Problem {
   Dense w, a;
   std::vector<double> x;
-  std::vector<ArrayPtr> inputs() const {
-    return args(column(x), reference::toSparse(reference::triangle(w, true)),
+  std::vector<ArrayPtr> inputs() const { return inputs(column(x)); }
+  std::vector<ArrayPtr> inputs(ArrayPtr X) const {
+    return args(std::move(X), reference::toSparse(reference::triangle(w, true)),
                 reference::toSparse(a), reference::toSparse(choleskyFactor(a)));
   }
   std::vector<double> expected() const { return project(a, reference::multiply(w, project(a, x))); }
@@ -156,6 +159,78 @@ TEST(ProjectedSymProduct, SpecialCases) {
                project(p.a, p.x), "W = I");
 }
 
+TEST(ProjectedSymProduct, BlockFormGivesEachColumnTheBitsOfTheVectorCall) {
+  std::mt19937 gen(34);
+  const std::size_t n = 20;
+  for (int k : {0, 1, 3}) {
+    const Problem p = randomProblem(static_cast<int>(n), k, gen);
+    const std::vector<ArrayPtr> others = p.inputs();
+    const block_form::Inputs inputs = [&others](const mxArray *x) {
+      return std::vector<const mxArray *>{x, others[1].get(), others[2].get(), others[3].get()};
+    };
+    for (std::size_t b : {2, 3, 17}) {
+      const std::vector<double> X = reference::randomVector(n * b, gen);
+      const std::string what = "k = " + std::to_string(k) + ", b = " + std::to_string(b);
+      const std::vector<double> want =
+          block_form::vectorCalls("projected_sym_product", n, b, X, inputs);
+      block_form::expectBlockBits("projected_sym_product", n, b, X, inputs, want, what);
+      if (want.empty()) continue;
+      for (std::size_t j = 0; j < b; ++j) {
+        Problem column = p;
+        column.x.assign(X.begin() + static_cast<std::ptrdiff_t>(j * n),
+                        X.begin() + static_cast<std::ptrdiff_t>((j + 1) * n));
+        const std::vector<double> expected = column.expected();
+        for (std::size_t i = 0; i < n; ++i)
+          EXPECT_NEAR(want[i + j * n], expected[i], 1e-11) << what << ", column " << j;
+      }
+    }
+  }
+}
+
+// x of n rows and more than one column is a block; every other shape is one
+// vector, read flat, and fewer than n values are refused as before.
+TEST(ProjectedSymProduct, ShapesOfTheBlockForm) {
+  std::mt19937 gen(35);
+  const Problem p = randomProblem(3, 1, gen);
+  const std::vector<double> X = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  auto values3 = [&X](std::size_t from) {
+    return std::vector<double>(X.begin() + static_cast<std::ptrdiff_t>(from),
+                               X.begin() + static_cast<std::ptrdiff_t>(from + 3));
+  };
+  auto vectorCall = [&](std::size_t from) {
+    const CallResult r = projected(p.inputs(column(values3(from))));
+    EXPECT_TRUE(r.ok) << r.errorText;
+    return r.ok ? values(r.out(0)) : std::vector<double>();
+  };
+  std::vector<double> block = vectorCall(0);
+  const std::vector<double> second = vectorCall(3);
+  block.insert(block.end(), second.begin(), second.end());
+  struct Case {
+    const char *what;
+    ArrayPtr x;
+    mwSize cols;
+    std::vector<double> want;
+  };
+  Case cases[] = {
+      {"3 x 2", dense(3, 2, std::vector<double>(X.begin(), X.begin() + 6)), 2, block},
+      {"1 x 3", dense(1, 3, values3(0)), 1, vectorCall(0)},
+      {"2 x 5", dense(2, 5, std::vector<double>(X.begin(), X.begin() + 10)), 1, vectorCall(0)},
+      {"3 x 2 x 2", denseND({3, 2, 2}, X), 1, vectorCall(0)},
+  };
+  for (Case &c : cases) {
+    const CallResult r = projected(p.inputs(std::move(c.x)));
+    ASSERT_TRUE(r.ok) << c.what << ": " << r.errorText;
+    EXPECT_EQ(mxGetM(r.out(0)), 3u) << c.what;
+    EXPECT_EQ(mxGetN(r.out(0)), c.cols) << c.what;
+    EXPECT_EQ(values(r.out(0)), c.want) << c.what;
+  }
+  const gateway::Refusal refused[] = {
+      {"3 x 0", p.inputs(dense(3, 0, {})), "projected_sym_product:size",
+       "x (input 1) must hold at least as many values as W (input 2) has rows, 3; got 0."},
+  };
+  gateway::expectRefused("projected_sym_product", refused);
+}
+
 TEST(ProjectedSymProduct, RefusesWhatItCannotReadSafely) {
   // n = 3, k = 2.
   auto x = [] { return column({1, 2, 3}); };
@@ -202,20 +277,30 @@ TEST(ProjectedSymProduct, RefusesWhatItCannotReadSafely) {
 TEST(ProjectedSymProduct, OutOfMemoryAtEveryAllocation) {
   std::mt19937 gen(33);
   const Problem p = randomProblem(6, 2, gen);
-  const std::vector<ArrayPtr> inputs = p.inputs();
-  long k = 0;
-  for (;; ++k) {
-    CallResult r = projected(inputs, CallOptions{k});
-    if (r.ok) {
-      expectVector(r, p.expected(), "after " + std::to_string(k) + " failures");
-      EXPECT_EQ(r.allocations, k);
-      break;
+  // One vector, and a block of three: the output and eight work buffers,
+  // and for the block the buffer of its product with W as well.
+  for (const std::size_t b : {1, 3}) {
+    const std::vector<double> X = reference::randomVector(6 * b, gen);
+    const std::vector<ArrayPtr> inputs = p.inputs(dense(6, static_cast<mwSize>(b), X));
+    const std::vector<double> want =
+        block_form::vectorCalls("projected_sym_product", 6, b, X, [&inputs](const mxArray *x) {
+          return std::vector<const mxArray *>{x, inputs[1].get(), inputs[2].get(), inputs[3].get()};
+        });
+    long k = 0;
+    for (;; ++k) {
+      const std::string what = "b = " + std::to_string(b) + ", failAt " + std::to_string(k);
+      CallResult r = projected(inputs, CallOptions{k});
+      EXPECT_EQ(r.leftBlocks, 0) << what;
+      EXPECT_EQ(r.leftArrays, 0) << what;
+      EXPECT_EQ(r.badFrees, 0) << what;
+      if (r.ok) {
+        EXPECT_EQ(values(r.out(0)), want) << what;
+        EXPECT_EQ(r.allocations, k) << what;
+        break;
+      }
+      EXPECT_EQ(r.errorId, "projected_sym_product:outOfMemory") << what;
+      ASSERT_LT(k, 20) << what;
     }
-    EXPECT_EQ(r.errorId, "projected_sym_product:outOfMemory") << "failAt " << k;
-    EXPECT_EQ(r.leftBlocks, 0) << "failAt " << k;
-    EXPECT_EQ(r.leftArrays, 0) << "failAt " << k;
-    EXPECT_EQ(r.badFrees, 0) << "failAt " << k;
+    EXPECT_EQ(k, b == 1 ? 9 : 10) << "b = " << b;
   }
-  // The output and the eight work buffers.
-  EXPECT_EQ(k, 9);
 }

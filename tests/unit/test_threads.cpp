@@ -1,8 +1,9 @@
 // Every plug-in that shares its work among threads, through the own host, on
 // inputs large enough for fifteen threads: the same bits for 1, 2, 7 and 15
 // threads and from the single-threaded build, in place as well as into new
-// outputs; the window list cut into blocks of image columns against a list
-// built here; and every failed allocation of a call with a work buffer
+// outputs; the block form of the products, each column the bits of the
+// vector call; the window list cut into blocks of image columns against a
+// list built here; and every failed allocation of a call with a work buffer
 // ending cleanly.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "block_form.h"
 #include "discretise/broadcast_vector_op_kernel.h"
 #include "discretise/label_block_sums_kernel.h"
 #include "discretise/row_argmax_kernel.h"
@@ -139,6 +141,23 @@ ArrayPtr bandMatrix() {
 
 std::size_t bandOrder() { return 220 * 150; }
 
+// bandMatrix with an entry in its last row from every 300th column as well:
+// the last rows are then reached by every block, so a row's parts are summed
+// from many blocks, and their order shows in the bits.
+ArrayPtr farReachingMatrix() {
+  const auto band = threads::bandPattern<mwIndex>(220, 150, 5);
+  const std::size_t n = band.n;
+  std::vector<mwIndex> jc = {0}, ir;
+  for (std::size_t c = 0; c < n; ++c) {
+    ir.insert(ir.end(), band.ir.begin() + band.jc[c], band.ir.begin() + band.jc[c + 1]);
+    if (c % 300 == 0 && static_cast<std::size_t>(ir.back()) < n - 1)
+      ir.push_back(static_cast<mwIndex>(n - 1));
+    jc.push_back(static_cast<mwIndex>(ir.size()));
+  }
+  return sparse(static_cast<mwSize>(n), static_cast<mwSize>(n), jc, ir,
+                hashed(ir.size(), 9, -0.25, 0.75));
+}
+
 // A new sparse array holding what a holds, its imaginary values too.
 ArrayPtr copyOf(const mxArray *a) {
   const SparseCopy s = readSparse(a);
@@ -147,14 +166,39 @@ ArrayPtr copyOf(const mxArray *a) {
                 std::vector<mwIndex>(s.ir.begin(), s.ir.end()), s.pr, s.pi);
 }
 
+// Three constraints on the n pixels of bandMatrix, the indicators of the
+// pixels p with p mod 3 = c: A'*A is diagonal, and R its square root.
+struct Constraints {
+  std::vector<mwIndex> ajc = {0}, air;
+  std::vector<double> apr, rpr;
+  std::size_t n;
+  explicit Constraints(std::size_t pixels) : n(pixels) {
+    for (int c = 0; c < 3; ++c) {
+      for (std::size_t p = static_cast<std::size_t>(c); p < n; p += 3) {
+        air.push_back(static_cast<mwIndex>(p));
+        apr.push_back(1.0);
+      }
+      ajc.push_back(static_cast<mwIndex>(air.size()));
+    }
+    for (int c = 0; c < 3; ++c) rpr.push_back(std::sqrt(static_cast<double>(ajc[c + 1] - ajc[c])));
+  }
+  ArrayPtr A() const { return sparse(static_cast<mwSize>(n), 3, ajc, air, apr); }
+  ArrayPtr R() const { return sparse(3, 3, {0, 1, 2, 3}, {0, 1, 2}, rpr); }
+};
+
+// The symmetric kernels cut W, of order n, into blocks enough for fifteen threads.
+void expectSymmetricBlocksForFifteen(const mxArray *W, std::size_t n) {
+  const pixgraph::SymmetricBlocks plan = pixgraph::planSymmetricBlocks<mwIndex>(
+      static_cast<mwIndex>(n), mxGetIr(W), mxGetJc(W), false);
+  expectFifteenThreads(plan.work, plan.count, pixgraph::kSymmetricGrain, "W");
+}
+
 }  // namespace
 
 TEST(Threads, SymmetricProductsAndRowSums) {
   const ArrayPtr W = bandMatrix();
   const std::size_t n = bandOrder();
-  const pixgraph::SymmetricBlocks plan = pixgraph::planSymmetricBlocks<mwIndex>(
-      static_cast<mwIndex>(n), mxGetIr(W.get()), mxGetJc(W.get()), false);
-  expectFifteenThreads(plan.work, plan.count, pixgraph::kSymmetricGrain, "W");
+  expectSymmetricBlocksForFifteen(W.get(), n);
   auto x = [n] { return column(hashed(n, 3, -0.5, 0.5)); };
   auto copyW = [&W] { return copyOf(W.get()); };
   expectSameBits(
@@ -162,24 +206,45 @@ TEST(Threads, SymmetricProductsAndRowSums) {
   expectSameBits(
       "sym_row_sums", 1, [&] { return args(copyW()); }, "sym_row_sums");
 
-  // Three constraints, the indicators of the pixels p with p mod 3 = c:
-  // A'*A is diagonal, and R its square root.
-  std::vector<mwIndex> ajc = {0}, air;
-  std::vector<double> apr;
-  for (int c = 0; c < 3; ++c) {
-    for (std::size_t p = static_cast<std::size_t>(c); p < n; p += 3) {
-      air.push_back(static_cast<mwIndex>(p));
-      apr.push_back(1.0);
-    }
-    ajc.push_back(static_cast<mwIndex>(air.size()));
-  }
-  std::vector<double> rpr;
-  for (int c = 0; c < 3; ++c) rpr.push_back(std::sqrt(static_cast<double>(ajc[c + 1] - ajc[c])));
-  auto A = [&] { return sparse(static_cast<mwSize>(n), 3, ajc, air, apr); };
-  auto R = [&] { return sparse(3, 3, {0, 1, 2, 3}, {0, 1, 2}, rpr); };
+  const Constraints c(n);
   expectSameBits(
-      "projected_sym_product", 1, [&] { return args(x(), copyW(), A(), R()); },
+      "projected_sym_product", 1, [&] { return args(x(), copyW(), c.A(), c.R()); },
       "projected_sym_product");
+}
+
+// The block form of both products: at every thread count each column has the
+// bits of the vector call on it, for one column, two, an odd count and more
+// than sixteen.
+TEST(Threads, BlockProductsGiveEachColumnTheBitsOfTheVectorCall) {
+  const ArrayPtr W = farReachingMatrix();
+  const std::size_t n = bandOrder();
+  expectSymmetricBlocksForFifteen(W.get(), n);
+  const Constraints c(n);
+  const ArrayPtr A = c.A(), R = c.R();
+  using Raw = std::vector<const mxArray *>;
+  const std::pair<const char *, block_form::Inputs> products[] = {
+      {"lower_sym_product",
+       [&](const mxArray *x) {
+         return Raw{x, W.get()};
+       }},
+      {"projected_sym_product",
+       [&](const mxArray *x) {
+         return Raw{x, W.get(), A.get(), R.get()};
+       }},
+  };
+  for (const auto &product : products) {
+    for (const std::size_t b : {1, 2, 5, 17}) {
+      const std::vector<double> X = hashed(n * b, 40 + b, -0.5, 0.5);
+      const std::vector<double> want =
+          block_form::vectorCalls(product.first, n, b, X, product.second);
+      for (int count : threads::counts()) {
+        threads::Scoped scoped(count);
+        block_form::expectBlockBits(product.first, n, b, X, product.second, want,
+                                    std::string(product.first) + ", b = " + std::to_string(b) +
+                                        " with " + std::to_string(count) + " threads");
+      }
+    }
+  }
 }
 
 TEST(Threads, DiagonalScaling) {
@@ -443,15 +508,20 @@ TEST(Threads, EveryFailedAllocationOfALargeCallEndsCleanly) {
   const ArrayPtr W = bandMatrix();
   const std::size_t n = bandOrder();
   const ArrayPtr x = column(hashed(n, 3, -0.5, 0.5));
+  const ArrayPtr X = dense(static_cast<mwSize>(n), 3, hashed(3 * n, 5, -0.5, 0.5));
   const ArrayPtr A = sparse(static_cast<mwSize>(n), 1, {0, 1}, {0}, {1.0});
   const ArrayPtr R = sparse(1, 1, {0, 1}, {0}, {1.0});
   struct Case {
     const char *name;
+    const char *form;
     std::vector<const mxArray *> inputs;
   };
-  const Case cases[] = {{"lower_sym_product", {x.get(), W.get()}},
-                        {"sym_row_sums", {W.get()}},
-                        {"projected_sym_product", {x.get(), W.get(), A.get(), R.get()}}};
+  const Case cases[] = {
+      {"lower_sym_product", "", {x.get(), W.get()}},
+      {"lower_sym_product", ", 3 columns", {X.get(), W.get()}},
+      {"sym_row_sums", "", {W.get()}},
+      {"projected_sym_product", "", {x.get(), W.get(), A.get(), R.get()}},
+      {"projected_sym_product", ", 3 columns", {X.get(), W.get(), A.get(), R.get()}}};
   threads::Scoped fifteen(15);
   for (const Case &c : cases) {
     bool workBufferRefused = false;
@@ -459,7 +529,8 @@ TEST(Threads, EveryFailedAllocationOfALargeCallEndsCleanly) {
       CallOptions o;
       o.failAt = failAt;
       const CallResult r = plugin(c.name).call(1, c.inputs, o);
-      const std::string what = std::string(c.name) + ", allocation " + std::to_string(failAt);
+      const std::string what =
+          std::string(c.name) + c.form + ", allocation " + std::to_string(failAt);
       EXPECT_EQ(r.leftBlocks, 0) << what;
       EXPECT_EQ(r.leftArrays, 0) << what;
       EXPECT_FALSE(r.exceptionEscaped) << what;
@@ -468,6 +539,6 @@ TEST(Threads, EveryFailedAllocationOfALargeCallEndsCleanly) {
       workBufferRefused |= r.errorText.find("work buffer") != std::string::npos;
       ASSERT_LT(failAt, 20) << what;
     }
-    EXPECT_TRUE(workBufferRefused) << c.name;
+    EXPECT_TRUE(workBufferRefused) << c.name << c.form;
   }
 }

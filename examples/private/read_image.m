@@ -1,7 +1,13 @@
-function grey = read_grey(image, who)
-% The grey levels of IMAGE (an array of any numeric or logical class, grey or
-% colour, or the name of an image file) scaled to 0..1, so that edge scales
-% mean the same whatever the class and range. Errors carry <who>:<reason>.
+function [grey, features] = read_image(image, who)
+% The pixels of IMAGE (an array of any numeric or logical class, grey or
+% colour, or the name of an image file) scaled to 0..1 by the image's own
+% least and greatest value, so that edge and feature scales mean the same
+% whatever the class and range. GREY is the grey level (the luma of a colour
+% image), for pictures and edges; FEATURES the values the affinity compares:
+% the grey level itself, or for a colour image its CIE Lab coordinates
+% divided by 100 (L* 0..1), in which equal steps look about equally
+% different. A colour image whose three planes are equal is grey. Errors
+% carry <who>:<reason>.
 if ischar(image)
   if exist(image, 'file') ~= 2
     error([who ':file'], 'The image file ''%s'' does not exist.', image);
@@ -32,14 +38,21 @@ image = double(image);
 if any(~isfinite(image(:)))
   error([who ':image'], 'The image holds NaN or infinite values.');
 end
-if size(image, 3) == 3
-  image = 0.2989 * image(:, :, 1) + 0.5870 * image(:, :, 2) + 0.1140 * image(:, :, 3);
-end
 low = min(image(:));
 span = max(image(:)) - low;
 if span > 0
-  grey = (image - low) / span;
+  image = (image - low) / span;
 else
-  grey = zeros(size(image));
+  image = zeros(size(image));
+end
+if size(image, 3) == 3 && isequal(image(:, :, 1), image(:, :, 2), image(:, :, 3))
+  image = image(:, :, 1);
+end
+if size(image, 3) == 3
+  grey = 0.2989 * image(:, :, 1) + 0.5870 * image(:, :, 2) + 0.1140 * image(:, :, 3);
+  features = srgb_to_lab(image) / 100;
+else
+  grey = image;
+  features = image;
 end
 end
