@@ -41,6 +41,18 @@
 #define PIXGRAPH_PREFETCH(address) ((void)(address))
 #endif
 
+// The first statement of a function whose results must be the same bits in
+// two forms (one vector and a block of vectors): no multiplication and
+// addition fused into one rounding in one form and not in the other. Every
+// build passes -ffp-contract=off to GCC and clang, and MSVC does not fuse by
+// default; clang also takes the setting inside the function, so that a
+// build with flags of its own still keeps the two forms alike.
+#if defined(__clang__)
+#define PIXGRAPH_NO_FP_CONTRACT _Pragma("clang fp contract(off)")
+#else
+#define PIXGRAPH_NO_FP_CONTRACT
+#endif
+
 // The file and line of the call, as default arguments (the checked wrappers):
 // GCC, clang and MSVC from Visual Studio 2019 16.6 on.
 #if defined(__GNUC__) || defined(__clang__) || (defined(_MSC_VER) && _MSC_VER >= 1926)
