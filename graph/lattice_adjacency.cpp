@@ -17,7 +17,8 @@ constexpr double kMaxCount = 2147483647.0;  // sizes and counts are signed 32-bi
 // A null input is left to mxGetScalarChecked, which reports it; an empty or
 // non-numeric one is refused before anything is read from it.
 double readFloor(const mxArray *a, const char *what) {
-  if (a != nullptr) pixgraph::requireNumber(a, "lattice_adjacency:input", what);
+  if (a != nullptr)
+    pixgraph::requireNumber<pixgraph::CheckedCalls>(a, "lattice_adjacency:input", what);
   return std::floor(mxGetScalarChecked(a));
 }
 

@@ -3,7 +3,9 @@
 // full or sparse double array and how many values it holds. Each ends the
 // call through the host's error call with the identifier the gateway passes
 // (<plug-in>:<reason>) and a message that names the input (what, such as
-// "x (input 1)") and what was expected; none ever reads past an array.
+// "x (input 1)") and what was expected; none ever reads past an array. A
+// gateway that uses the checked layer reads through its wrappers
+// (CheckedCalls), the others ask the host directly (HostCalls).
 #ifndef PIXGRAPH_MEX_UTIL_INPUTS_H
 #define PIXGRAPH_MEX_UTIL_INPUTS_H
 
@@ -12,8 +14,25 @@
 #include <cstdint>
 
 #include "mex.h"
+#include "mex_util/checked.h"
 
 namespace pixgraph {
+
+// The host calls of the checks that the checked layer wraps; a gateway that
+// uses the layer never makes them directly. An input reaches them only once
+// it is known not to be null.
+struct HostCalls {
+  static std::size_t elements(const mxArray *a) { return mxGetNumberOfElements(a); }
+  static bool sparse(const mxArray *a) { return mxIsSparse(a); }
+  static bool complex(const mxArray *a) { return mxIsComplex(a); }
+  static double scalar(const mxArray *a) { return mxGetScalar(a); }
+};
+struct CheckedCalls {
+  static std::size_t elements(const mxArray *a) { return mxGetNumberOfElementsChecked(a); }
+  static bool sparse(const mxArray *a) { return mxIsSparseChecked(a); }
+  static bool complex(const mxArray *a) { return mxIsComplexChecked(a); }
+  static double scalar(const mxArray *a) { return mxGetScalarChecked(a); }
+};
 
 // Fewer than needed inputs: "<usage>; got <nrhs>.", usage saying which.
 inline void requireInputs(int nrhs, int needed, const char *id, const char *usage) {
@@ -22,8 +41,9 @@ inline void requireInputs(int nrhs, int needed, const char *id, const char *usag
 
 // A number given as an array whose first element is used: present,
 // non-empty, full and numeric, logical or char.
-inline void requireNumber(const mxArray *a, const char *id, const char *what) {
-  if (a == nullptr || mxGetNumberOfElements(a) == 0 || mxIsSparse(a) ||
+template <class Calls = HostCalls>
+void requireNumber(const mxArray *a, const char *id, const char *what) {
+  if (a == nullptr || Calls::elements(a) == 0 || Calls::sparse(a) ||
       !(mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a))) {
     mexErrMsgIdAndTxt(id,
                       "%s must be a real number (a non-empty full numeric array, whose first "
@@ -33,9 +53,10 @@ inline void requireNumber(const mxArray *a, const char *id, const char *what) {
 }
 
 // That number, as a double.
-inline double readNumber(const mxArray *a, const char *id, const char *what) {
-  requireNumber(a, id, what);
-  return mxGetScalar(a);
+template <class Calls = HostCalls>
+double readNumber(const mxArray *a, const char *id, const char *what) {
+  requireNumber<Calls>(a, id, what);
+  return Calls::scalar(a);
 }
 
 // value truncated toward zero, which must lie in lo .. hi (NaN never does).
@@ -56,9 +77,11 @@ inline std::int32_t wholeNumber(double value, std::int32_t lo, std::int32_t hi, 
 enum class Parts { real, realOrComplex };
 
 // A full double array, so that its values are its elements.
-inline void requireFullDouble(const mxArray *a, const char *id, const char *what,
-                              Parts parts = Parts::real) {
-  if (a == nullptr || !mxIsDouble(a) || mxIsSparse(a) || (parts == Parts::real && mxIsComplex(a))) {
+template <class Calls = HostCalls>
+void requireFullDouble(const mxArray *a, const char *id, const char *what,
+                       Parts parts = Parts::real) {
+  if (a == nullptr || !mxIsDouble(a) || Calls::sparse(a) ||
+      (parts == Parts::real && Calls::complex(a))) {
     mexErrMsgIdAndTxt(id, "%s must be a full %sdouble array.", what,
                       parts == Parts::real ? "real " : "");
   }
@@ -66,9 +89,10 @@ inline void requireFullDouble(const mxArray *a, const char *id, const char *what
 
 // At least count elements in a; why says what they stand for ("as many as
 // W (input 2) has rows").
-inline void requireValues(const mxArray *a, std::uint64_t count, const char *id, const char *what,
-                          const char *why) {
-  const std::uint64_t have = mxGetNumberOfElements(a);
+template <class Calls = HostCalls>
+void requireValues(const mxArray *a, std::uint64_t count, const char *id, const char *what,
+                   const char *why) {
+  const std::uint64_t have = Calls::elements(a);
   if (have < count) {
     mexErrMsgIdAndTxt(id, "%s must hold at least %llu value%s, %s; got %llu.", what,
                       static_cast<unsigned long long>(count), count == 1 ? "" : "s", why,
@@ -77,8 +101,9 @@ inline void requireValues(const mxArray *a, std::uint64_t count, const char *id,
 }
 
 // A sparse double matrix, whose values are doubles.
-inline void requireSparseDouble(const mxArray *a, const char *id, const char *what) {
-  if (a == nullptr || !mxIsDouble(a) || !mxIsSparse(a))
+template <class Calls = HostCalls>
+void requireSparseDouble(const mxArray *a, const char *id, const char *what) {
+  if (a == nullptr || !mxIsDouble(a) || !Calls::sparse(a))
     mexErrMsgIdAndTxt(id, "%s must be a sparse double matrix.", what);
 }
 

@@ -123,11 +123,14 @@ TEST(LowerSymProduct, ShapesOfTheBlockForm) {
     EXPECT_EQ(mxGetN(r.out(0)), c.cols) << c.what;
     EXPECT_EQ(values(r.out(0)), c.want) << c.what;
   }
+  using gateway::exactly;
   const gateway::Refusal refused[] = {
-      {"3 x 0", args(dense(3, 0, {}), W()), "lower_sym_product:size",
-       "x (input 1) must hold at least as many values as W (input 2) has rows, 3; got 0."},
-      {"2 x 1", args(dense(2, 1, {1, 2}), W()), "lower_sym_product:size",
-       "x (input 1) must hold at least as many values as W (input 2) has rows, 3; got 2."},
+      {"3 x 0", args(dense(3, 0, {}), W()),
+       exactly("lower_sym_product:size",
+               "x (input 1) must hold at least 3 values, as many as W (input 2) has rows; got 0.")},
+      {"2 x 1", args(dense(2, 1, {1, 2}), W()),
+       exactly("lower_sym_product:size",
+               "x (input 1) must hold at least 3 values, as many as W (input 2) has rows; got 2.")},
   };
   gateway::expectRefused("lower_sym_product", refused);
 }
@@ -159,7 +162,10 @@ TEST(LowerSymProduct, ChecksInTheOrderOfTheReads) {
   using gateway::withId;
   const gateway::Refusal cases[] = {
       {"no input", args(), withId("lower_sym_product:nargin")},
-      {"one input", args(x()), withId("lower_sym_product:nargin")},
+      {"one input", args(x()),
+       gateway::exactly("lower_sym_product:nargin",
+                        "lower_sym_product needs two inputs, the vector x and the lower triangle W "
+                        "of a symmetric sparse matrix; got 1.")},
       {"null x", args(nullptr, W()), xNull},
       {"int32 x", args(numeric(mxINT32_CLASS, 2, 1, {1, 2}), W()), xClass},
       {"single x before a full W",
@@ -167,10 +173,13 @@ TEST(LowerSymProduct, ChecksInTheOrderOfTheReads) {
       {"null W", args(x(), nullptr), wNull},
       {"int32 W", args(x(), numeric(mxINT32_CLASS, 2, 2, {1, 0, 0, 1})), wClass},
       {"full W", args(x(), dense(2, 2, {1, 0, 0, 1})), wFull},
-      {"sparse x", args(sparse(2, 1, {0, 1}, {0}, {1}), W()), withId("lower_sym_product:input")},
+      {"sparse x", args(sparse(2, 1, {0, 1}, {0}, {1}), W()),
+       gateway::exactly("lower_sym_product:input", "x (input 1) must be a full double array.")},
       {"x shorter than n", args(column({1}), W()), withId("lower_sym_product:size")},
       {"more rows than columns", args(column({1, 2, 3}), sparse(3, 2, {0, 1, 1}, {2}, {1})),
-       withId("lower_sym_product:size")},
+       gateway::exactly("lower_sym_product:size",
+                        "W (input 2), the lower triangle of a symmetric matrix, must be n x n; got "
+                        "3 rows and only 2 columns.")},
   };
   gateway::expectRefused("lower_sym_product", cases);
 }
