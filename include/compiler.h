@@ -53,6 +53,16 @@
 #define PIXGRAPH_NO_FP_CONTRACT
 #endif
 
+// A function left out of a fuzzing build's coverage instrumentation (clang):
+// the own host's check of a plug-in's output, whose comparisons, one call
+// each in that build, would make the check of a call of millions of entries
+// outlast the call itself.
+#if defined(__clang__)
+#define PIXGRAPH_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define PIXGRAPH_NO_COVERAGE
+#endif
+
 // The file and line of the call, as default arguments (the checked wrappers):
 // GCC, clang and MSVC from Visual Studio 2019 16.6 on.
 #if defined(__GNUC__) || defined(__clang__) || (defined(_MSC_VER) && _MSC_VER >= 1926)
