@@ -29,7 +29,8 @@ add_host_plugin(mex_util_probe ${CMAKE_SOURCE_DIR}/tests/unit/fixtures/mex_util_
 add_dependencies(unit_tests host_probe mex_util_probe)
 # The routines of the constrained fit one by one.
 add_host_plugin(fit_probe ${CMAKE_SOURCE_DIR}/tests/unit/fixtures/fit_probe.cpp
-  ${CMAKE_SOURCE_DIR}/fit/block_optimiser.cpp ${CMAKE_SOURCE_DIR}/fit/projections.cpp)
+  ${CMAKE_SOURCE_DIR}/fit/block_optimiser.cpp ${CMAKE_SOURCE_DIR}/fit/projections.cpp
+  ${CMAKE_SOURCE_DIR}/fit/weighted_projection.cpp)
 add_dependencies(unit_tests fit_probe)
 # The thread count a plug-in's call is offered, as the plug-ins ask for it.
 add_host_plugin(thread_probe ${CMAKE_SOURCE_DIR}/tests/unit/fixtures/thread_probe.cpp)
