@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 # The platforms `make check` covers beside 64-bit Linux (cmake/<platform>.cmake).
 PLATFORMS ?= linux32 win32 win64
 
-.PHONY: all deps configure check sanitized threads matlab-threads bench demo clean package
+.PHONY: all deps configure check sanitized threads matlab-threads bench demo quality clean package
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -82,6 +82,18 @@ demo:
 	@$(MAKE) --no-print-directory configure
 	cmake --build $(BUILD) -j $(JOBS) --target octave_plugins
 	octave-cli --no-gui --norc --quiet examples/segment_demo.m $(BUILD)/octave $(BUILD)/examples
+
+# The quality report on the development scenes (tests/quality), ours beside
+# scikit-learn's spectral clustering: $(BUILD)/quality/report.md and sheet.png.
+# The peer runs between two Octave steps, so that no shell command is built
+# inside Octave.
+quality:
+	@bash tools/install_deps.sh quality
+	@$(MAKE) --no-print-directory configure
+	cmake --build $(BUILD) -j $(JOBS) --target octave_plugins
+	octave-cli --no-gui --norc --quiet tests/quality/run_quality.m $(BUILD)/octave $(BUILD)/quality ours
+	/usr/bin/python3 tests/quality/peer_spectral.py $(BUILD)/quality
+	octave-cli --no-gui --norc --quiet tests/quality/run_quality.m $(BUILD)/octave $(BUILD)/quality report
 
 clean:
 	rm -rf $(BUILD)

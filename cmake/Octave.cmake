@@ -1,8 +1,9 @@
 # The Octave builds of every plug-in, made by mkoctfile itself with the flags
 # of octave_flags.txt (which matlab/pixgraph_build.m reads too), and their
 # tests. The plain tree builds <tree>/octave/<name>.mex beside each help file
-# and runs the Octave suite, the build and setup scripts, the help examples
-# and the package; a PIXGRAPH_SANITIZE tree builds the sanitized twins
+# and runs the Octave suite, the quality of the examples, the build and setup
+# scripts, the help examples, the package and segment_folder; a
+# PIXGRAPH_SANITIZE tree builds the sanitized twins
 # (AddressSanitizer, UBSan) into <tree>/octave and runs the suite on them.
 # The other trees have no Octave builds.
 find_program(MKOCTFILE mkoctfile)
@@ -106,6 +107,10 @@ set(octave_run ${OCTAVE_CLI} --no-gui --norc --quiet)
 if(NOT PIXGRAPH_SANITIZE)
   add_test(NAME octave COMMAND ${octave_run} ${CMAKE_SOURCE_DIR}/tests/octave/run_tests.m
                                ${OCTAVE_OUT})
+  # The segmentation examples on one development scene of each kind.
+  add_test(NAME quality COMMAND ${octave_run} ${CMAKE_SOURCE_DIR}/tests/quality/test_quality.m
+                                ${OCTAVE_OUT})
+  set_tests_properties(quality PROPERTIES TIMEOUT 300)
   # The toolbox as MATLAB and Octave users meet it: the build and setup
   # scripts in a copy of the tree, the examples of every help text.
   add_test(NAME build_script COMMAND ${octave_run}
@@ -115,6 +120,22 @@ if(NOT PIXGRAPH_SANITIZE)
   # The Octave package, made, installed into a temporary prefix and loaded.
   add_test(NAME package COMMAND ${octave_run} ${CMAKE_SOURCE_DIR}/tests/toolbox/test_package.m
                                 ${CMAKE_SOURCE_DIR})
+  # segment_folder as a process: killed mid-folder and run again, on one
+  # worker and on three; short of memory for one image; and its job-array
+  # script on a one-node Slurm cluster that the test brings up and takes
+  # down (skipped without Slurm).
+  foreach(workers 1 3)
+    add_test(NAME segment_folder_interrupt_${workers}
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/folder/test_interrupt.sh ${OCTAVE_OUT} ${workers})
+    set_tests_properties(segment_folder_interrupt_${workers} PROPERTIES TIMEOUT 900)
+  endforeach()
+  add_test(NAME segment_folder_out_of_memory
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/folder/test_out_of_memory.sh ${OCTAVE_OUT})
+  set_tests_properties(segment_folder_out_of_memory PROPERTIES TIMEOUT 900)
+  add_test(NAME segment_folder_slurm
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/folder/test_slurm.sh ${OCTAVE_OUT})
+  # Its own limit, 150 s, ends it first and stops the daemons.
+  set_tests_properties(segment_folder_slurm PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
   return()
 endif()
 

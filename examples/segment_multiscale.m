@@ -43,7 +43,7 @@ function [labels, k] = segment_multiscale(image, varargin)
 %   See also SEGMENT_IMAGE, TILE_LABELS, PROJECTED_SYM_PRODUCT.
 
 opts = segment_options('segment_multiscale', {'k', 'maxK', 'cues', 'radius', 'rate', 'tile', ...
-                       'coarseRadius', 'edgeSigma', 'edgeScale', 'featureScale', 'refine', ...
-                       'output', 'verbose'}, struct('radius', 4), varargin);
+                       'coarseRadius', 'edgeSigma', 'edgeScale', 'featureScale', 'solver', ...
+                       'tol', 'refine', 'output', 'verbose'}, struct('radius', 4), varargin);
 [labels, k] = segment_pipeline('segment_multiscale', image, opts, 2);
 end

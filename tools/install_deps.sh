@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, when they are
 # missing: through apt-get as root, through sudo otherwise, and when neither
 # can be used it prints the one command to run. With the argument "demo" it
-# installs only what the segmentation example needs (no other platforms).
+# installs only what the segmentation example needs (no other platforms);
+# with "quality", that and the peer of the quality report (scikit-learn).
 set -euo pipefail
 
 packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev libeigen3-dev)
@@ -11,11 +12,17 @@ packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev libe
 packages+=(clang libclang-rt-dev)
 # The help examples run as tests (doctest); the benchmark chart is drawn by gnuplot.
 packages+=(octave-doctest gnuplot-nox)
+# segment_folder's worker processes (parcellfun).
+packages+=(octave-parallel)
 
 # The other platforms of `make check`: 32-bit Linux (-m32), and Windows cross-
 # built with MinGW-w64 and run under Wine; 32-bit Wine is an i386 package.
-if [ "${1:-}" != demo ]; then
+# And the one-node Slurm cluster that tests segment_folder's job-array script.
+if [ "${1:-}" = quality ]; then
+  packages+=(python3-sklearn)
+elif [ "${1:-}" != demo ]; then
   packages+=(g++-multilib g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386)
+  packages+=(slurmctld slurmd slurm-client munge)
 fi
 
 missing=()

@@ -1,24 +1,55 @@
-function [V, lambda] = leading_eigenvectors(apply, n, k)
+function [V, lambda, info] = leading_eigenvectors(op, k, opts, name)
 % The k leading eigenvectors V (n x k) and eigenvalues lambda (descending) of
-% the symmetric operator that APPLY multiplies a block of vectors by, to a
-% tolerance that keeps the regions of nearly equal eigenvalues apart. From
-% a fixed start, so the same input gives the same result on every run.
+% the symmetric operator OP (fields n and apply, a handle that multiplies a
+% block of vectors; optionally coarse, a handle giving the coarse problem
+% of COARSE_PROBLEM), by opts.solver:
+%   'block'  BLOCK_EIGENSOLVER; from the coarse problem's eigenvectors,
+%            interpolated, and preconditioned by its factor where OP has
+%            one and the image is large enough for it to pay;
+%   'eigs'   EIGS on single vectors, from a fixed start vector.
+% Both stop at the relative residual opts.tol; both start from fixed
+% vectors, so the same input gives the same result on every run. INFO
+% holds what BLOCK_EIGENSOLVER reports (products, columns, residuals, and
+% coarseProducts for the coarse problem), or for 'eigs' the residuals.
+% Errors and warnings carry NAME.
+n = op.n;
 if k >= n - 1
   % too few pixels for an iterative solver: the operator as a full matrix
-  A = zeros(n);
-  for j = 1:n
-    A(:, j) = apply([zeros(j - 1, 1); 1; zeros(n - j, 1)]);
-  end
+  A = op.apply(eye(n));
   [V, D] = eig((A + A') / 2);
   [lambda, order] = sort(diag(D), 'descend');
   V = V(:, order(1:k));
   lambda = lambda(1:k);
+  info = struct('products', 1, 'columns', n, 'residuals', zeros(1, k));
   return;
 end
-start = mod((1:n)' * 0.6180339887498949, 1) - 0.5;
-eopts = struct('issym', true, 'isreal', true, 'tol', 1e-6, 'maxit', 1000, 'disp', 0, ...
-               'p', min(n, max(2 * k + 1, 40)), 'v0', start);
-[V, D] = eigs(@(x) apply(x), n, k, 'la', eopts);
-[lambda, order] = sort(diag(D), 'descend');
-V = V(:, order);
+m = min(n - 1, k + max(3, ceil(k / 2)));
+switch opts.solver
+  case 'eigs'
+    start = mod((1:n)' * 0.6180339887498949, 1) - 0.5;
+    eopts = struct('issym', true, 'isreal', true, 'tol', opts.tol, 'maxit', 1000, ...
+                   'disp', 0, 'p', min(n, max(2 * k + 1, 40)), 'v0', start);
+    [V, D] = eigs(@(x) op.apply(x), n, k, 'la', eopts);
+    [lambda, order] = sort(diag(D), 'descend');
+    V = V(:, order);
+    R = op.apply(V) - V .* repmat(lambda', n, 1);
+    info = struct('residuals', sqrt(sum(R .^ 2, 1)) / max(abs(lambda(1)), realmin));
+  case 'block'
+    start = [];
+    precondition = [];
+    coarseProducts = 0;
+    if isfield(op, 'coarse') && n >= 20000
+      coarse = op.coarse();
+      sub.n = size(coarse.Nc, 1);
+      sub.apply = @(X) in_chunks(@(Y) lower_sym_product(Y, coarse.Nc), X);
+      [~, ~, subInfo] = leading_eigenvectors(sub, m, opts, name);
+      start = coarse.P * subInfo.block;
+      precondition = coarse.precondition;
+      coarseProducts = subInfo.products;
+    end
+    [V, lambda, info] = block_eigensolver(op.apply, n, k, 'tol', opts.tol, 'start', start, ...
+                                          'blockSize', m, 'precondition', precondition, ...
+                                          'name', name);
+    info.coarseProducts = coarseProducts;
+end
 end

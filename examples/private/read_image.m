@@ -1,4 +1,4 @@
-function [grey, features] = read_image(image, who)
+function [grey, features, picture] = read_image(image, who)
 % The pixels of IMAGE (an array of any numeric or logical class, grey or
 % colour, or the name of an image file) scaled to 0..1 by the image's own
 % least and greatest value, so that edge and feature scales mean the same
@@ -6,8 +6,9 @@ function [grey, features] = read_image(image, who)
 % image), for pictures and edges; FEATURES the values the affinity compares:
 % the grey level itself, or for a colour image its CIE Lab coordinates
 % divided by 100 (L* 0..1), in which equal steps look about equally
-% different. A colour image whose three planes are equal is grey. Errors
-% carry <who>:<reason>.
+% different. A colour image whose three planes are equal is grey. PICTURE
+% is the image itself on 0..1, for the picture of the result. Errors carry
+% <who>:<reason>.
 if ischar(image)
   if exist(image, 'file') ~= 2
     error([who ':file'], 'The image file ''%s'' does not exist.', image);
@@ -48,6 +49,7 @@ end
 if size(image, 3) == 3 && isequal(image(:, :, 1), image(:, :, 2), image(:, :, 3))
   image = image(:, :, 1);
 end
+picture = image;
 if size(image, 3) == 3
   grey = 0.2989 * image(:, :, 1) + 0.5870 * image(:, :, 2) + 0.1140 * image(:, :, 3);
   features = srgb_to_lab(image) / 100;

@@ -13,6 +13,13 @@ known.coarseRadius = {3, rules.radius};
 known.edgeSigma = {1.25, rules.positive};
 known.edgeScale = {0.08, rules.positive};
 known.featureScale = {0.1, rules.positive};
+known.solver = {'block', {@(v) ischar(v) && any(strcmpi(v, {'block', 'eigs'})), ...
+                          '''block'' or ''eigs'''}};
+% [] for the solver's own: 1e-3 for 'block', whose test is the true
+% residual, 1e-5 for 'eigs', whose test is ARPACK's estimate of it (at
+% 1e-3 ARPACK stops early on the clustered eigenvalues of image graphs)
+known.tol = {[], {@(v) isempty(v) || (rules.positive{1}(v) && v < 1), ...
+                  'a number above 0 and below 1'}};
 known.refine = {false, rules.flag};
 known.output = {'', rules.file};
 known.verbose = {false, rules.flag};
@@ -28,8 +35,17 @@ for a = 1:numel(overrides)
   values.(overrides{a}) = defaults.(overrides{a});
 end
 opts = parse_name_value(name, values, tests, args);
-if isfield(opts, 'cues')
-  opts.cues = lower(opts.cues);
+for text = {'cues', 'solver'}
+  if isfield(opts, text{1})
+    opts.(text{1}) = lower(opts.(text{1}));
+  end
+end
+if isfield(opts, 'tol') && isempty(opts.tol)
+  if strcmp(opts.solver, 'block')
+    opts.tol = 1e-3;
+  else
+    opts.tol = 1e-5;
+  end
 end
 if isfield(opts, 'k') && ischar(opts.k)
   opts.k = lower(opts.k);

@@ -14,9 +14,12 @@ else
 end
 needs_plugins(name, plugins);
 started = tic;
+if opts.verbose
+  memory_peak(true);
+end
 
 t0 = tic;
-[grey, features] = read_image(image, name);
+[grey, features, picture] = read_image(image, name);
 [nr, nc] = size(grey);
 P = nr * nc;
 check_size(name, opts, automatic, nr, nc, scales);
@@ -26,8 +29,8 @@ stage_time(opts.verbose, sprintf('edge cues of a %d x %d image, %d channel(s)', 
 
 t0 = tic;
 if scales == 1
-  W = pixel_graph(cues, opts);
-  what = sprintf('weights (%s) of %d pixel pairs', opts.cues, nnz(W));
+  graph = pixel_graph(cues, opts);
+  what = sprintf('weights (%s) of %d pixel pairs', opts.cues, nnz(graph.W));
 else
   [W, A] = two_scale_graph(cues, opts);
   what = sprintf('two scales: %d pixels, %d tiles, weights (%s) of %d pairs', P, ...
@@ -37,33 +40,31 @@ clear cues;
 stage_time(opts.verbose, what, t0);
 
 t0 = tic;
-d = sym_row_sums(W);
-s = 1 ./ sqrt(d);
-W = diag_scale_sparse(W, s, s);
-N = size(W, 1);
 if scales == 1
-  apply = @(X) lower_sym_product(X, W);
+  op = single_scale_operator(graph, nr, nc);
+  clear graph;
   stage_time(opts.verbose, 'normalised affinity', t0);
 else
-  % the constraints in the coordinates of the normalised problem (y = D^(1/2) x)
-  A = diag_scale_sparse(A, s, []);
-  R = qr(A, 0);   % no column pivoting: A'*A = R'*R
-  apply = @(X) projected_sym_product(X, W, A, R);
+  op = two_scale_operator(W, A);
+  clear W A;
   stage_time(opts.verbose, sprintf('normalised affinity, %d constraints and their QR factor', ...
-                                   size(A, 2)), t0);
+                                   size(op.A, 2)), t0);
 end
+s = op.s;
 
 t0 = tic;
 if automatic
-  [V, lambda] = leading_eigenvectors(apply, N, opts.maxK + 1);
+  [V, lambda, info] = leading_eigenvectors(op, opts.maxK + 1, opts, name);
   k = choose_k(lambda, opts.maxK);
   V = V(:, 1:k);
 else
   k = opts.k;
-  V = leading_eigenvectors(apply, N, k);
+  [V, ~, info] = leading_eigenvectors(op, k, opts, name);
 end
-clear apply W A R;
-stage_time(opts.verbose, sprintf('%d leading eigenvectors', size(V, 2)), t0);
+clear op;
+stage_time(opts.verbose, sprintf('%d leading eigenvectors (%s%s), largest residual %.2g', ...
+                                 size(V, 2), opts.solver, products_text(info), ...
+                                 max(info.residuals)), t0);
 
 t0 = tic;
 V = broadcast_vector_op(V(1:P, :), s(1:P), '.*', 'col');
@@ -77,11 +78,23 @@ if opts.refine
 end
 if ~isempty(opts.output)
   t0 = tic;
-  write_segments(opts.output, grey, labels);
+  write_segments(opts.output, picture, labels);
   stage_time(opts.verbose, ['picture written to ' opts.output], t0);
 end
 if opts.verbose
   fprintf('%s: %.2f s in all\n', name, toc(started));
+end
+end
+
+function text = products_text(info)
+% The products the block solver made, for the progress line.
+if isfield(info, 'columns')
+  text = sprintf(': %d products of %d vectors', info.products, info.columns);
+  if isfield(info, 'coarseProducts') && info.coarseProducts > 0
+    text = [text, sprintf(', %d on the coarse problem', info.coarseProducts)];
+  end
+else
+  text = '';
 end
 end
 

@@ -1,12 +1,15 @@
-function write_segments(file, grey, labels)
-% A PNG of the segmentation: the image with the region boundaries in red,
-% beside a colour map of the regions.
+function write_segments(file, image, labels)
+% A PNG of the segmentation: the image (grey or colour, on 0..1) with the
+% region boundaries in red, beside a colour map of the regions.
 [nr, nc] = size(labels);
 k = max(labels(:));
 edge = false(nr, nc);
 edge(1:end - 1, :) = labels(1:end - 1, :) ~= labels(2:end, :);
 edge(:, 1:end - 1) = edge(:, 1:end - 1) | labels(:, 1:end - 1) ~= labels(:, 2:end);
-over = repmat(grey, [1 1 3]);
+over = image;
+if size(over, 3) == 1
+  over = repmat(over, [1 1 3]);
+end
 red = [1 0.1 0.1];
 for c = 1:3
   plane = over(:, :, c);

@@ -1,0 +1,247 @@
+function [V, lambda, info] = block_eigensolver(apply, n, k, varargin)
+% [V, LAMBDA, INFO] = BLOCK_EIGENSOLVER(APPLY, N, K) finds the K largest
+% eigenvalues LAMBDA (descending) and their eigenvectors V (N x K,
+% orthonormal columns) of a symmetric operator of order N that the function
+% handle APPLY multiplies a block of vectors by: APPLY(X) with X of N rows
+% and any number of columns returns the product, of X's size.
+%
+% The method is LOBPCG (locally optimal block preconditioned conjugate
+% gradients, without a preconditioner): every iteration multiplies one
+% block, the residuals of the vectors not yet converged, and takes the best
+% vectors of the space spanned by the current vectors, those residuals and
+% the previous step (Rayleigh-Ritz). The block holds K vectors and a few
+% more, which speed up the last of the K (the gap that matters is then to
+% the first eigenvalue beyond the block, not beyond K).
+%
+% Name-value options:
+%   'tol'        a vector x with eigenvalue estimate l counts as converged
+%                when norm(A*x - l*x) <= tol * max(|l|, the largest |l|)
+%                (default 1e-4)
+%   'maxIter'    the most iterations (default 500); when they run out the
+%                solver warns (id <caller>:notConverged) and returns the
+%                best vectors it has
+%   'start'      an N x m start block (m >= K): vectors near the wanted
+%                ones make the solve short; by default a fixed
+%                low-discrepancy block, so that every run repeats
+%   'blockSize'  the vectors iterated together, K or more (default
+%                K + max(3, ceil(K / 2)), or the start block's width)
+%   'name'       the caller's name for the identifiers of errors and
+%                warnings (default 'block_eigensolver')
+%
+% INFO holds iterations, products (the calls of APPLY), columns (the
+% vectors multiplied, all calls together), residuals (the relative residual
+% norms of the K vectors returned) and converged (true when all K met tol).
+%
+% Errors: <name>:k when K is not a whole number from 1 to N - 1, <name>:apply
+% when APPLY returns an array of the wrong size, <name>:notFinite when a
+% product holds NaN or Inf.
+opts = struct('tol', 1e-4, 'maxIter', 500, 'start', [], 'blockSize', [], ...
+              'name', 'block_eigensolver', 'precondition', []);
+for a = 1:2:numel(varargin)
+  opts.(varargin{a}) = varargin{a + 1};
+end
+name = opts.name;
+if ~(isscalar(k) && k == fix(k) && k >= 1 && k < n)
+  error([name ':k'], ['The number of eigenvectors (%g) must be a whole number from 1 to ' ...
+        'the order of the operator minus 1 (%d).'], k, n - 1);
+end
+if isempty(opts.start)
+  m = opts.blockSize;
+  if isempty(m)
+    m = k + max(3, ceil(k / 2));
+  end
+  m = min(m, n - 1);
+  X = fixed_start(n, m);
+else
+  X = opts.start;
+  if size(X, 1) ~= n || size(X, 2) < k
+    error([name ':start'], 'The start block must be %d x m with m >= %d; it is %s.', n, k, ...
+          mat2str(size(X)));
+  end
+  m = min(size(X, 2), n - 1);
+  X = X(:, 1:m);
+end
+
+info = struct('iterations', 0, 'products', 0, 'columns', 0, 'residuals', [], ...
+              'converged', false);
+X = orthonormal(X, [], []);
+[AX, info] = product(apply, X, info, name);
+G = X' * AX;
+[Z, D] = eig((G + G') / 2);
+[lambda, order] = sort(diag(D), 'descend');
+X = X * Z(:, order);
+AX = AX * Z(:, order);
+P = zeros(n, 0);
+AP = zeros(n, 0);
+for iteration = 1:opts.maxIter
+  R = AX - X .* lambda';
+  residuals = sqrt(sumsq(R, 1)) / max(abs(lambda(1)), realmin);
+  if all(residuals(1:k) <= opts.tol)
+    break;
+  end
+  info.iterations = iteration;
+  % soft locking: the converged vectors stay in the basis, only the others
+  % are corrected
+  W = R(:, residuals > opts.tol);
+  if ~isempty(opts.precondition)
+    W = opts.precondition(W);
+  end
+  % W outside the span of X, with unit columns, for a well-conditioned basis
+  W = W - X * (X' * W);
+  W = W ./ max(sqrt(sumsq(W, 1)), realmin);
+  [AW, info] = product(apply, W, info, name);
+  % Rayleigh-Ritz on the basis [X W P] (X orthonormal Ritz vectors, W and
+  % P of unit columns) through its Gram matrix, block by block, so that no
+  % array of the whole basis is formed and W and P need not be orthonormal
+  m = size(X, 2);
+  w = size(W, 2);
+  XAW = X' * AW;
+  WAW = W' * AW;
+  XX = X' * X;
+  XW = X' * W;
+  WW = W' * W;
+  if isempty(P)
+    G = [diag(lambda), XAW; XAW', WAW];
+    M = [XX, XW; XW', WW];
+  else
+    XAP = X' * AP;
+    WAP = W' * AP;
+    PAP = P' * AP;
+    XP = X' * P;
+    WP = W' * P;
+    PP = P' * P;
+    G = [diag(lambda), XAW, XAP; XAW', WAW, WAP; XAP', WAP', PAP];
+    M = [XX, XW, XP; XW', WW, WP; XP', WP', PP];
+  end
+  [C, lambda] = ritz(G, M, m);
+  if isempty(C) && ~isempty(P)
+    % the basis lost its rank (P and W nearly dependent): without P
+    P = zeros(n, 0);
+    AP = zeros(n, 0);
+    [C, lambda] = ritz(G(1:m + w, 1:m + w), M(1:m + w, 1:m + w), m);
+  end
+  if isempty(C)
+    break;
+  end
+  % the step from the old vectors to the new: their part outside the old
+  % vectors, which the next iteration extends
+  if isempty(P)
+    P = W * C(m + 1:end, :);
+    AP = AW * C(m + 1:end, :);
+  else
+    P = W * C(m + 1:m + w, :) + P * C(m + w + 1:end, :);
+    AP = AW * C(m + 1:m + w, :) + AP * C(m + w + 1:end, :);
+  end
+  X = X * C(1:m, :) + P;
+  AX = AX * C(1:m, :) + AP;
+  lengths = max(sqrt(sumsq(P, 1)), realmin);
+  P = P ./ lengths;
+  AP = AP ./ lengths;
+end
+R = AX(:, 1:k) - X(:, 1:k) .* lambda(1:k)';
+info.residuals = sqrt(sum(R .^ 2, 1)) / max(abs(lambda(1)), realmin);
+info.converged = all(info.residuals <= opts.tol);
+if ~info.converged
+  warning([name ':notConverged'], ['The eigensolver stopped after %d iterations with the ' ...
+          'largest relative residual at %.3g, above the tolerance %.3g; the vectors ' ...
+          'returned are the best it found.'], info.iterations, max(info.residuals), opts.tol);
+end
+V = X(:, 1:k);
+info.block = X;
+lambda = lambda(1:k);
+end
+
+function [Y, info] = product(apply, X, info, name)
+% One call of the operator, checked.
+Y = apply(X);
+if ~isequal(size(Y), size(X)) || ~isnumeric(Y) || ~isreal(Y)
+  error([name ':apply'], ['The operator must return a real array of the size of its ' ...
+        'input, %s; it returned %s.'], mat2str(size(X)), describe(Y));
+end
+if ~all(isfinite(Y(:)))
+  error([name ':notFinite'], 'The operator returned NaN or Inf (product %d).', ...
+        info.products + 1);
+end
+info.products = info.products + 1;
+info.columns = info.columns + size(X, 2);
+end
+
+function text = describe(Y)
+if isnumeric(Y) && isreal(Y)
+  text = sprintf('an array of size %s', mat2str(size(Y)));
+elseif isnumeric(Y)
+  text = 'a complex array';
+else
+  text = sprintf('a %s', class(Y));
+end
+end
+
+function [C, lambda] = ritz(G, M, m)
+% The m largest eigenpairs of G*c = lambda*M*c, descending, through the
+% Cholesky factor of the Gram matrix M; empty when M is not positive
+% definite to working accuracy (the basis has lost its rank).
+C = [];
+lambda = [];
+[U, failed] = chol((M + M') / 2);
+if failed || rcond(U) < 1e-10
+  return;
+end
+Ui = inv(U);
+H = Ui' * G * Ui;
+[Z, D] = eig((H + H') / 2);
+[lambda, order] = sort(diag(D), 'descend');
+C = Ui * Z(:, order(1:m));
+lambda = lambda(1:m);
+end
+
+function Q = orthonormal(Y, X, P)
+% An orthonormal basis of the part of Y's columns outside the span of the
+% orthonormal columns of X and P (either may be empty): projected, made
+% orthonormal, and both again, since a column that was mostly in that span
+% is left small and its rounding errors grow when it is scaled up;
+% directions whose remaining length is below 1e-8 of their start are
+% dropped.
+Y = Y ./ max(sqrt(sum(Y .^ 2, 1)), realmin);
+Y = project_out(Y, X, P);
+Y = Y(:, sqrt(sum(Y .^ 2, 1)) > 1e-8);
+Q = orthonormal_columns(Y);
+Q = orthonormal_columns(project_out(Q, X, P));
+end
+
+function Y = project_out(Y, X, P)
+% Y minus its part in the span of the orthonormal columns of X and of P.
+if ~isempty(X) && ~isempty(Y)
+  Y = Y - X * (X' * Y);
+end
+if ~isempty(P) && ~isempty(Y)
+  Y = Y - P * (P' * Y);
+end
+end
+
+function [Q, T] = orthonormal_columns(Y)
+% Q = Y*T with orthonormal columns: from the eigen-decomposition of the
+% Gram matrix, dropping directions whose squared length is below 1e-14 of
+% the largest, then one pass of Cholesky on the result to mend rounding.
+G = Y' * Y;
+[Z, D] = eig((G + G') / 2);
+d = diag(D);
+keep = d > 1e-14 * max(max(d), realmin);
+T = Z(:, keep) ./ sqrt(d(keep))';
+Q = Y * T;
+G = Q' * Q;
+[U, failed] = chol((G + G') / 2);
+if ~failed
+  % times the small inverse: Octave's division by a triangular matrix is
+  % several times slower than a product
+  Ui = inv(U);
+  Q = Q * Ui;
+  T = T * Ui;
+end
+end
+
+function X = fixed_start(n, m)
+% A block of m vectors that is the same on every run: column j steps
+% through 0..1 by a different irrational number, centred on 0.
+steps = mod(sqrt(2 + (1:m)) * 0.6180339887498949, 1);
+X = mod((1:n)' * steps, 1) - 0.5;
+end

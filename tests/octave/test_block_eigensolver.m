@@ -1,0 +1,94 @@
+function test_block_eigensolver ()
+% The block eigensolver of the examples (examples/private, copied to a
+% temporary folder so that a test can call it) against eig on matrices
+% with clustered leading eigenvalues, as the normalised affinities of
+% images have them: the eigenpairs to the tolerance, the same bits on every
+% run, the products counted, the iteration cap, and the refusals.
+  here = fileparts (mfilename ('fullpath'));
+  folder = tempname ();
+  mkdir (folder);
+  cleanup = onCleanup (@() remove_folder (folder));
+  copyfile_plain (fullfile (here, '..', '..', 'examples', 'private', 'block_eigensolver.m'), ...
+                  fullfile (folder, 'block_eigensolver.m'));
+  addpath (folder);
+  unpath = onCleanup (@() rmpath (folder));
+
+  n = 300;
+  rand ('state', 3);
+  [Q, ~] = qr (rand (n) - 0.5);
+  % eight eigenvalues within 1e-3 of 1, a gap, then the rest down to -0.6
+  values = [1 - [0 1 2 3 5 8 10 14] * 1e-4, linspace(0.97, -0.6, n - 8)]';
+  A = Q * diag (values) * Q';
+  A = (A + A') / 2;
+  global CALLS MATRIX
+  MATRIX = A;
+  apply = @counted_product;
+
+  for k = [1 4 8]
+    CALLS = 0;
+    [V, lambda, info] = block_eigensolver (apply, n, k, 'tol', 1e-8);
+    assert (info.converged);
+    assert (lambda, values(1:k), 1e-10);
+    assert (norm (A * V - V .* lambda'), 0, 1e-7 * sqrt (k));
+    assert (V' * V, eye (k), 1e-10);
+    assert (info.products, CALLS);
+    assert (all (info.residuals <= 1e-8));
+    % the same start, so the same bits
+    [V2, lambda2] = block_eigensolver (apply, n, k, 'tol', 1e-8);
+    assert (isequal (V, V2) && isequal (lambda, lambda2));
+  end
+
+  % a start block near the answer and a preconditioner (an inverse of
+  % I - A with errors) shorten the solve
+  [~, plainLambda, plain] = block_eigensolver (apply, n, 8, 'tol', 1e-8);
+  T = Q * diag ((1 + 0.5 * rand (n, 1)) ./ (1 - values + 1e-3)) * Q';
+  start = Q(:, 1:12) + 1e-3 * (rand (n, 12) - 0.5);
+  [~, lambda, helped] = block_eigensolver (apply, n, 8, 'tol', 1e-8, 'start', start, ...
+                                            'precondition', @(R) T * R);
+  assert (lambda, plainLambda, 1e-10);
+  assert (helped.products < plain.products / 3, 'helped %d, plain %d', helped.products, ...
+          plain.products);
+
+  % the cap: a warning with the caller's identifier, and the best vectors
+  lastwarn ('');
+  printed = evalc (['[V, lambda, info] = block_eigensolver (apply, n, 8, ''tol'', 1e-12, ' ...
+                    '''maxIter'', 3, ''name'', ''caller'');']);
+  [~, id] = lastwarn ();
+  assert (! isempty (strfind (printed, 'stopped after 3 iterations')));
+  assert (strcmp (id, 'caller:notConverged'));
+  assert (! info.converged && info.iterations == 3);
+  % Ritz values never exceed the eigenvalues they approach
+  assert (all (isfinite (V(:))) && all (lambda <= values(1:8) + 1e-12) && lambda(1) > 0.9);
+
+  % refusals
+  check_id (@() block_eigensolver (apply, n, n, 'name', 'caller'), 'caller:k');
+  check_id (@() block_eigensolver (apply, n, 0), 'block_eigensolver:k');
+  check_id (@() block_eigensolver (apply, n, 2.5), 'block_eigensolver:k');
+  check_id (@() block_eigensolver (@(X) A * X(:, 1), n, 4), 'block_eigensolver:apply');
+  check_id (@() block_eigensolver (@(X) A(1:end - 1, :) * X, n, 4), 'block_eigensolver:apply');
+  check_id (@() block_eigensolver (@(X) complex (A * X, 1), n, 4), 'block_eigensolver:apply');
+  check_id (@() block_eigensolver (@(X) (A * X) .* NaN, n, 4), 'block_eigensolver:notFinite');
+  check_id (@() block_eigensolver (apply, n, 4, 'start', rand (n - 1, 6)), ...
+            'block_eigensolver:start');
+  check_id (@() block_eigensolver (apply, n, 4, 'start', rand (n, 3)), ...
+            'block_eigensolver:start');
+end
+
+function Y = counted_product (X)
+  global CALLS MATRIX
+  CALLS += 1;
+  Y = MATRIX * X;
+end
+
+function remove_folder (folder)
+  confirm_recursive_rmdir (false, 'local');
+  rmdir (folder, 's');
+end
+
+function copyfile_plain (source, target)
+% A copy without a shell (Octave's copyfile runs one).
+  text = fileread (source);
+  fid = fopen (target, 'w');
+  fwrite (fid, text);
+  fclose (fid);
+end

@@ -1,0 +1,44 @@
+% The segmentation examples on one development scene of each kind at noise
+% 0.06 (QUALITY_SCENES), with their defaults and the true k: every result
+% must agree with the truth by an adjusted Rand index of at least 0.95, on
+% one scale, on two (SEGMENT_MULTISCALE) and refined. The development set
+% scores 0.98 or more here (make quality); a boundary off by a pixel all
+% along costs about 0.02, two regions merged or one split 0.25 or more, so
+% 0.95 leaves room for the first and none for the second. 'auto' must find
+% the true k on at least six of the seven scenes.
+% Usage: octave-cli test_quality.m <folder of the plug-ins>
+args = argv ();
+addpath (args{1});
+here = fileparts (mfilename ('fullpath'));
+addpath (here);
+addpath (fullfile (here, '..', '..', 'examples'));
+scenes = quality_scenes (0.06);
+failures = {};
+rightK = 0;
+for s = 1:numel (scenes)
+  scene = scenes(s);
+  results = struct ('what', {'one scale', 'two scales', 'refined'}, 'labels', {[], [], []});
+  results(1).labels = segment_image (scene.image, 'k', scene.k);
+  results(2).labels = segment_multiscale (scene.image, 'k', scene.k);
+  % the fit prints a line per pass; the test prints its own
+  evalc ('results(3).labels = segment_image (scene.image, ''k'', scene.k, ''refine'', true);');
+  for r = 1:numel (results)
+    score = adjusted_rand (results(r).labels, scene.truth);
+    printf ('%-9s %-10s adjusted Rand index %.3f\n', scene.name, results(r).what, score);
+    if score < 0.95
+      failures{end + 1} = sprintf ('%s, %s: %.3f', scene.name, results(r).what, score);
+    end
+  end
+  [~, k] = segment_image (scene.image, 'k', 'auto');
+  printf ('%-9s k ''auto'' %d (true %d)\n', scene.name, k, scene.k);
+  rightK += k == scene.k;
+end
+if rightK < 6
+  failures{end + 1} = sprintf ('''auto'' found the true k on %d of 7 scenes', rightK);
+end
+if isempty (failures)
+  printf ('PASS: every scene above 0.95, ''auto'' right on %d of 7\n', rightK);
+  exit (0);
+end
+printf ('FAIL: %s\n', strjoin (failures, '; '));
+exit (1);
