@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 # The platforms `make check` covers beside 64-bit Linux (cmake/<platform>.cmake).
 PLATFORMS ?= linux32 win32 win64
 
-.PHONY: all deps configure check sanitized threads bench demo quality clean package
+.PHONY: all deps configure check sanitized threads matlab-threads bench demo quality clean package
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -20,27 +20,39 @@ configure:
 deps:
 	@bash tools/install_deps.sh
 
-# The unit tests again, on a tree built with AddressSanitizer and UBSan, and
-# the Octave builds again with both (build/octave-asan).
-sanitized: configure
-	@cmake -S . -B $(BUILD)/asan -DPIXGRAPH_SANITIZE=ON -DPIXGRAPH_OCTAVE=OFF -DPIXGRAPH_BENCH=OFF >/dev/null
-	cmake --build $(BUILD)/asan -j $(JOBS) --target unit_tests
-	cmake --build $(BUILD) -j $(JOBS) --target octave_asan_plugins
+# The trees of `make check`, each built from this source and holding its own
+# tests (cmake/*.cmake): the plain one, then these.
+# The unit tests and the Octave builds with AddressSanitizer and UBSan.
+sanitized:
+	@cmake -S . -B $(BUILD)/asan -DPIXGRAPH_SANITIZE=ON -DPIXGRAPH_OCTAVE=ON -DPIXGRAPH_BENCH=OFF \
+	  $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD)/asan -j $(JOBS)
 
-# And on a clang tree built with ThreadSanitizer.
-threads: configure
+# The unit tests on a clang tree built with ThreadSanitizer.
+threads:
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)/tsan -DPIXGRAPH_TSAN=ON -DPIXGRAPH_OCTAVE=OFF \
 	  -DPIXGRAPH_BENCH=OFF >/dev/null
-	cmake --build $(BUILD)/tsan -j $(JOBS) --target unit_tests
+	cmake --build $(BUILD)/tsan -j $(JOBS)
 
-# Every platform: 64-bit Linux (unit, sanitizer, ThreadSanitizer and Octave
-# tests, the Octave tests on sanitized builds and the fuzz smoke), then the
-# unit tests of each of PLATFORMS.
+# The unit tests on plug-ins compiled as MATLAB's mex compiles them, which
+# ask the host's maxNumCompThreads for their threads.
+matlab-threads:
+	@cmake -S . -B $(BUILD)/matlab-threads -DPIXGRAPH_MATLAB_THREADS=ON -DPIXGRAPH_OCTAVE=OFF \
+	  -DPIXGRAPH_BENCH=OFF >/dev/null
+	cmake --build $(BUILD)/matlab-threads -j $(JOBS)
+
+# Every platform: 64-bit Linux (the trees above and the fuzz tree, whose
+# tests are a short fuzz run of every plug-in), then the unit tests of each
+# of PLATFORMS. Every tree's tests run, and any failure fails the check.
 check: check-linux64 $(addprefix check-,$(PLATFORMS))
 
+LINUX64_TREES = $(BUILD) $(BUILD)/asan $(BUILD)/tsan $(BUILD)/matlab-threads $(FUZZ_BUILD)
 check-linux64: deps
-	$(MAKE) all sanitized threads fuzz-build CMAKE_FLAGS="-DPIXGRAPH_REQUIRE_OCTAVE=ON $(CMAKE_FLAGS)"
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) all sanitized threads matlab-threads fuzz-build \
+	  CMAKE_FLAGS="-DPIXGRAPH_REQUIRE_OCTAVE=ON $(CMAKE_FLAGS)"
+	@status=0; for tree in $(LINUX64_TREES); do \
+	  echo "== ctest in $$tree"; (cd $$tree && ctest --output-on-failure -j $(JOBS)) || status=1; \
+	done; exit $$status
 
 # The own host, every plug-in and the unit tests for 32-bit x86 Linux (-m32)
 # and, cross-built with MinGW-w64 and run under Wine, 32-bit and 64-bit
@@ -92,7 +104,9 @@ package:
 
 # The libFuzzer target on every plug-in of plugins.txt (or FUZZ_PLUGINS), for
 # FUZZ_SECONDS each or FUZZ_RUNS executions, whichever ends first, FUZZ_JOBS
-# plug-ins at a time, in a clang tree with the sanitizers (build/fuzz). New
+# plug-ins at a time, in a clang tree with the sanitizers whose blocks and
+# threads are cut from a few work units, so that the fuzzer's small inputs
+# run the threaded paths (build/fuzz, PIXGRAPH_SMALL_GRAINS). New
 # inputs go to build/fuzz/corpus/<name>, findings to build/fuzz/findings/<name>,
 # logs to build/fuzz/logs/<name>.log; tests/fuzz/corpus/<name> holds the seeds.
 # A long campaign: make fuzz FUZZ_RUNS=1000000 FUZZ_SECONDS=3600 FUZZ_JOBS=5
@@ -107,7 +121,7 @@ FUZZ_FLAGS ?=
 fuzz-build:
 	@command -v clang++ >/dev/null || { echo "the fuzz target needs clang++ (Debian package clang)"; exit 1; }
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DPIXGRAPH_FUZZ=ON -DPIXGRAPH_SANITIZE=ON \
-	  -DPIXGRAPH_OCTAVE=OFF -DPIXGRAPH_BENCH=OFF >/dev/null
+	  -DPIXGRAPH_SMALL_GRAINS=ON -DPIXGRAPH_OCTAVE=OFF -DPIXGRAPH_BENCH=OFF >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_plugins
 
 fuzz: fuzz-build
@@ -120,6 +134,7 @@ fuzz: fuzz-build
 .PHONY: fuzz-coverage
 fuzz-coverage:
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz-coverage -DPIXGRAPH_FUZZ=ON \
-	  -DPIXGRAPH_FUZZ_COVERAGE=ON -DPIXGRAPH_SANITIZE=ON -DPIXGRAPH_OCTAVE=OFF -DPIXGRAPH_BENCH=OFF >/dev/null
+	  -DPIXGRAPH_FUZZ_COVERAGE=ON -DPIXGRAPH_SANITIZE=ON -DPIXGRAPH_SMALL_GRAINS=ON \
+	  -DPIXGRAPH_OCTAVE=OFF -DPIXGRAPH_BENCH=OFF >/dev/null
 	cmake --build $(BUILD)/fuzz-coverage -j $(JOBS) --target fuzz_plugins
 	@tests/fuzz/corpus_coverage.sh $(BUILD)/fuzz-coverage $(FUZZ_BUILD)/corpus $(FUZZ_PLUGINS)

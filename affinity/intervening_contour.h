@@ -10,16 +10,11 @@
 #include <cstring>
 
 #include "affinity/affinity_helpers.h"
+#include "compiler.h"
 
-// Inlined into the fill loops of the modes whatever the compiler's size
-// estimate: the walk is the whole of their inner loop.
-#if defined(__GNUC__)
-#define PIXGRAPH_ALWAYS_INLINE inline __attribute__((always_inline))
-#elif defined(_MSC_VER)
-#define PIXGRAPH_ALWAYS_INLINE __forceinline
-#else
-#define PIXGRAPH_ALWAYS_INLINE inline
-#endif
+// The steps below are inlined into the fill loops of the modes whatever the
+// compiler's size estimate (PIXGRAPH_ALWAYS_INLINE): the walk is the whole
+// of their inner loop.
 
 // Two ways of folding the sum at one sample into the running best; both give
 // maxOf(best, sum) where the labels differ and best where they agree. Either

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "compiler.h"
 #include "mex_util/checked.h"
 
 // An int32 block from the host allocator, freed with mxFree when its owner
@@ -95,7 +96,7 @@ class OptionBounds {
   void holdsPlanes(const mxArray *A, const char *field, int planes, std::int64_t planeSize);
 
  private:
-  void fail(const char *id, const char *format, ...) __attribute__((format(printf, 3, 4)));
+  void fail(const char *id, const char *format, ...) PIXGRAPH_PRINTF_FORMAT(3, 4);
 
   const char *id_ = nullptr;
   char text_[384] = {};

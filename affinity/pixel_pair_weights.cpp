@@ -16,6 +16,7 @@
 #include "affinity/Affinity_multiscale_hist.h"
 #include "affinity/Affinity_multiscale_option.h"
 #include "mex_util/checked.h"
+#include "mex_util/inputs.h"
 
 namespace {
 
@@ -50,9 +51,8 @@ ModeFactory findMode(const char *text) {
 }
 
 void run(int nrhs, mxArray *plhs[], const mxArray *prhs[]) {
-  if (nrhs < 3)
-    mexErrMsgIdAndTxt("pixel_pair_weights:nargin",
-                      "Three inputs required: rowIndices, columnStarts and options.");
+  pixgraph::requireInputs(nrhs, 3, "pixel_pair_weights:nargin",
+                          "Three inputs required: rowIndices, columnStarts and options");
   const auto *rowIndices = static_cast<const std::int32_t *>(mxGetDataChecked(prhs[0]));
   const auto *columnStarts = static_cast<const std::int32_t *>(mxGetDataChecked(prhs[1]));
   const std::size_t startCount = mxGetNumberOfElementsChecked(prhs[1]);

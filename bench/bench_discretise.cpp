@@ -12,6 +12,7 @@
 
 #include "bench/bench_calls.h"
 #include "bench/bench_report.h"
+#include "compiler.h"
 #include "mexhost.h"
 
 namespace {
@@ -35,7 +36,7 @@ std::vector<double> randomScores(std::size_t count) {
 
 // One pass over the values of X, four accumulators, so the loop waits on
 // memory only: the least any function of all of X costs.
-__attribute__((noinline)) double readOnce(const double *x, std::size_t count) {
+PIXGRAPH_NOINLINE double readOnce(const double *x, std::size_t count) {
   double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
   std::size_t k = 0;
   for (; k + 4 <= count; k += 4) {

@@ -23,6 +23,7 @@
 #include "bench/bench_calls.h"
 #include "bench/bench_report.h"
 #include "bench/read_bound.h"
+#include "compiler.h"
 #include "mexhost.h"
 #include "operators/diag_scale_sparse_kernel.h"
 #include "parallel/parallel.h"
@@ -98,8 +99,8 @@ const Affinity &affinity() {
 using Best = pixgraph_bench::BestTime;
 
 // One read of the values and row indices and one write of both into out.
-__attribute__((noinline)) void readWriteOnce(const double *pr, const mwIndex *ir, std::size_t count,
-                                             double *outPr, mwIndex *outIr) {
+PIXGRAPH_NOINLINE void readWriteOnce(const double *pr, const mwIndex *ir, std::size_t count,
+                                     double *outPr, mwIndex *outIr) {
   for (std::size_t k = 0; k < count; ++k) {
     outIr[k] = ir[k];
     outPr[k] = pr[k];

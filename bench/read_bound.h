@@ -8,13 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "compiler.h"
 #include "parallel/parallel.h"
 
 namespace pixgraph_bench {
 
 // Four sums of each, so that the loop waits on memory only.
 template <class Index>
-__attribute__((noinline)) double readOnce(const double *pr, const Index *ir, std::size_t count) {
+PIXGRAPH_NOINLINE double readOnce(const double *pr, const Index *ir, std::size_t count) {
   double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
   std::int64_t t0 = 0, t1 = 0, t2 = 0, t3 = 0;
   std::size_t k = 0;

@@ -7,6 +7,7 @@
 
 #include "discretise/broadcast_vector_op_kernel.h"
 #include "mex_util/checked.h"
+#include "mex_util/inputs.h"
 #include "mex_util/thread_count.h"
 
 namespace {
@@ -101,12 +102,9 @@ void multiply(const Parts<T> &p, bool inPlace, BroadcastDirection direction, std
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  if (nrhs < 4) {
-    mexErrMsgIdAndTxt("broadcast_vector_op:nargin",
-                      "broadcast_vector_op needs four inputs: A, v, the operator and the "
-                      "direction; got %d.",
-                      nrhs);
-  }
+  pixgraph::requireInputs(nrhs, 4, "broadcast_vector_op:nargin",
+                          "broadcast_vector_op needs four inputs: A, v, the operator and the "
+                          "direction");
   const mxArray *A = prhs[0];
   const mxArray *v = prhs[1];
   const std::size_t n = mxGetNumberOfElementsChecked(v);

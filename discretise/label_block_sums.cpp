@@ -8,14 +8,12 @@
 
 #include "discretise/label_block_sums_kernel.h"
 #include "mex.h"
+#include "mex_util/inputs.h"
 #include "mex_util/thread_count.h"
 
 extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  if (nrhs < 2) {
-    mexErrMsgIdAndTxt("label_block_sums:nargin",
-                      "label_block_sums needs two inputs, the labels and the matrix X; got %d.",
-                      nrhs);
-  }
+  pixgraph::requireInputs(nrhs, 2, "label_block_sums:nargin",
+                          "label_block_sums needs two inputs, the labels and the matrix X");
   const mxArray *labelArray = prhs[0];
   const mxArray *X = prhs[1];
   if (labelArray == nullptr || mxGetClassID(labelArray) != mxINT32_CLASS) {
@@ -23,19 +21,11 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
                       "The labels (input 1) must be an int32 array, one label from 1 to N per "
                       "row of X; convert them with int32().");
   }
-  if (X == nullptr || !mxIsDouble(X) || mxIsComplex(X) || mxIsSparse(X)) {
-    mexErrMsgIdAndTxt("label_block_sums:input", "X (input 2) must be a full real double matrix.");
-  }
+  pixgraph::requireFullDouble(X, "label_block_sums:input", "X (input 2)");
   const std::size_t M = mxGetM(X);
   const std::size_t N = mxGetN(X);
-  const std::size_t labelCount = mxGetNumberOfElements(labelArray);
-  if (labelCount < M) {
-    mexErrMsgIdAndTxt("label_block_sums:labelCount",
-                      "There are %llu labels (input 1) for the %llu rows of X (input 2); every "
-                      "row needs one.",
-                      static_cast<unsigned long long>(labelCount),
-                      static_cast<unsigned long long>(M));
-  }
+  pixgraph::requireValues(labelArray, M, "label_block_sums:labelCount", "The labels (input 1)",
+                          "one for each row of X (input 2)");
   const auto maxElements = static_cast<std::size_t>(std::numeric_limits<mwSize>::max());
   if (N > 0 && N > maxElements / N) {
     mexErrMsgIdAndTxt("label_block_sums:tooLarge",

@@ -6,18 +6,15 @@
 
 #include "discretise/row_argmax_kernel.h"
 #include "mex.h"
+#include "mex_util/inputs.h"
 #include "mex_util/thread_count.h"
 
 extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  if (nrhs < 1) {
-    mexErrMsgIdAndTxt("row_argmax:nargin", "row_argmax needs one input, the score matrix X.");
-  }
+  pixgraph::requireInputs(nrhs, 1, "row_argmax:nargin",
+                          "row_argmax needs one input, the score matrix X");
   const mxArray *X = prhs[0];
-  if (X == nullptr || !mxIsDouble(X) || mxIsComplex(X) || mxIsSparse(X)) {
-    mexErrMsgIdAndTxt("row_argmax:input",
-                      "X (input 1) must be a full real double matrix, one row per item and one "
-                      "column per class.");
-  }
+  pixgraph::requireFullDouble(X, "row_argmax:input",
+                              "X (input 1), one row per item and one column per class,");
   const std::size_t M = mxGetM(X);
   const std::size_t N = mxGetN(X);
   if (N == 0) {

@@ -9,82 +9,43 @@
 #include "fit/fit_context.h"
 #include "fit/grid_sweep.h"
 #include "mex.h"
+#include "mex_util/inputs.h"
 
 namespace {
 
-constexpr double kMaxInt32 = 2147483647.0;
+constexpr const char *kInputId = "coarse_to_fine_fit:input";
 
-const char *const kInputNames[8] = {"grid exponent (input 1)",   "image size (input 2)",
-                                    "current fit X (input 3)",   "data weights A (input 4)",
-                                    "edge weights W (input 5)",  "variances V (input 6)",
-                                    "channel count K (input 7)", "mode (input 8)"};
-
-// Every input is read as raw doubles, so anything else is refused first.
-void requireRealDouble(const mxArray *a, int k) {
-  if (a == nullptr || !mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a)) {
-    mexErrMsgIdAndTxt("coarse_to_fine_fit:input", "The %s must be a full real double array.",
-                      kInputNames[k]);
-  }
-}
+const char *const kInputNames[8] = {"The grid exponent (input 1)",   "The image size (input 2)",
+                                    "The current fit X (input 3)",   "The data weights A (input 4)",
+                                    "The edge weights W (input 5)",  "The variances V (input 6)",
+                                    "The channel count K (input 7)", "The mode (input 8)"};
 
 double firstValue(const mxArray *a, int k) {
-  if (mxGetNumberOfElements(a) == 0) {
-    mexErrMsgIdAndTxt("coarse_to_fine_fit:input",
-                      "The %s must not be empty: its first element is used.", kInputNames[k]);
-  }
+  pixgraph::requireValues(a, 1, kInputId, kInputNames[k], "the first of which is used");
   return mxGetPr(a)[0];
-}
-
-// A size truncated toward zero, refused outside 1 .. 2147483647.
-std::int32_t readSize(double value, const char *what) {
-  const double t = std::trunc(value);
-  if (!(t >= 1 && t <= kMaxInt32)) {
-    mexErrMsgIdAndTxt("coarse_to_fine_fit:size",
-                      "The %s must be at least 1 after truncation toward zero; got %g.", what,
-                      value);
-  }
-  return static_cast<std::int32_t>(t);
-}
-
-void requireLength(const mxArray *a, int k, std::int64_t needed, const char *layout) {
-  const double have = static_cast<double>(mxGetNumberOfElements(a));
-  if (have < static_cast<double>(needed)) {
-    mexErrMsgIdAndTxt("coarse_to_fine_fit:length",
-                      "The %s must hold %s = %lld doubles; it has %.0f.", kInputNames[k], layout,
-                      static_cast<long long>(needed), have);
-  }
 }
 
 }  // namespace
 
 extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  if (nrhs < 8) {
-    mexErrMsgIdAndTxt("coarse_to_fine_fit:nargin",
-                      "The fit needs eight inputs: power, dims, X, A, W, V, K and mode; got %d.",
-                      nrhs);
-  }
-  for (int k = 0; k < 8; ++k) requireRealDouble(prhs[k], k);
+  pixgraph::requireInputs(nrhs, 8, "coarse_to_fine_fit:nargin",
+                          "The fit needs eight inputs: power, dims, X, A, W, V, K and mode");
+  // Every input is read as raw doubles, so anything else is refused first.
+  for (int k = 0; k < 8; ++k) pixgraph::requireFullDouble(prhs[k], kInputId, kInputNames[k]);
 
   const double power = firstValue(prhs[0], 0);
   if (std::isnan(power)) {
     mexErrMsgIdAndTxt("coarse_to_fine_fit:power",
                       "The grid exponent (input 1) must be a number, not NaN.");
   }
-  if (mxGetNumberOfElements(prhs[1]) < 2) {
-    mexErrMsgIdAndTxt("coarse_to_fine_fit:input",
-                      "The image size (input 2) must hold two elements, [rows cols].");
-  }
+  pixgraph::requireValues(prhs[1], 2, kInputId, kInputNames[1], "[rows cols]");
   pixgraph::FitContext ctx;
-  ctx.rows = readSize(mxGetPr(prhs[1])[0], "number of rows (input 2, first element)");
-  ctx.cols = readSize(mxGetPr(prhs[1])[1], "number of columns (input 2, second element)");
-  const double channels = std::trunc(firstValue(prhs[6], 6));
-  if (!(channels >= 1 && channels <= pixgraph::kMaxChannels)) {
-    mexErrMsgIdAndTxt("coarse_to_fine_fit:channels",
-                      "The channel count K (input 7) must be from 1 to 100 after truncation "
-                      "toward zero; got %g.",
-                      firstValue(prhs[6], 6));
-  }
-  ctx.K = static_cast<std::int32_t>(channels);
+  ctx.rows = pixgraph::wholeNumber(mxGetPr(prhs[1])[0], 1, INT32_MAX, "coarse_to_fine_fit:size",
+                                   "The number of rows (input 2, first element)");
+  ctx.cols = pixgraph::wholeNumber(mxGetPr(prhs[1])[1], 1, INT32_MAX, "coarse_to_fine_fit:size",
+                                   "The number of columns (input 2, second element)");
+  ctx.K = pixgraph::wholeNumber(firstValue(prhs[6], 6), 1, pixgraph::kMaxChannels,
+                                "coarse_to_fine_fit:channels", kInputNames[6]);
   const double mode = firstValue(prhs[7], 7);
 
   // Every index of the sweep is 32-bit: rows cols K 8 must stay below 2^31.
@@ -98,10 +59,13 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
                       "fewer than 268435456 (rows cols K 8 below 2^31).",
                       ctx.rows, ctx.cols, ctx.K, static_cast<double>(pixels) * ctx.K);
   }
-  requireLength(prhs[2], 2, elements, "rows cols K");
-  requireLength(prhs[3], 3, elements, "rows cols K");
-  requireLength(prhs[4], 4, 4 * elements, "4 K rows cols");
-  requireLength(prhs[5], 5, 2 * static_cast<std::int64_t>(ctx.K), "2 K");
+  const char *const lengthId = "coarse_to_fine_fit:length";
+  const auto values = static_cast<std::uint64_t>(elements);
+  pixgraph::requireValues(prhs[2], values, lengthId, kInputNames[2], "rows cols K");
+  pixgraph::requireValues(prhs[3], values, lengthId, kInputNames[3], "rows cols K");
+  pixgraph::requireValues(prhs[4], 4 * values, lengthId, kInputNames[4], "4 K rows cols");
+  pixgraph::requireValues(prhs[5], 2 * static_cast<std::uint64_t>(ctx.K), lengthId, kInputNames[5],
+                          "2 K");
 
   ctx.print = mexPrintf;
   const std::uint64_t workBytes = pixgraph::sweepWorkBytes(ctx, power);

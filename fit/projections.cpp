@@ -1,5 +1,6 @@
-// The Euclidean and the weighted projection onto the probability simplex,
-// and findMaximum, which both use for their vertex shortcut.
+// The Euclidean projection onto the probability simplex, and the vertex
+// shortcut and findMaximum, which the weighted one (weighted_projection.cpp)
+// shares. The standalone simplex_projection is built from this file alone.
 #include "fit/projections.h"
 
 #include <cmath>
@@ -18,8 +19,12 @@ bool anyOutOfRange(const double *y, std::int32_t n) {
   return false;
 }
 
-// The vertex shortcut: true (and x = e_j) when the largest entry is positive
-// and the others hold less than 1e-5 of the absolute mass.
+void copy(double *to, const double *from, std::int32_t n) {
+  for (std::int32_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
+}  // namespace
+
 bool vertexShortcut(double *x, const double *v, std::int32_t n) {
   const Maximum m = findMaximum(v, n);
   double a = 0;
@@ -29,12 +34,6 @@ bool vertexShortcut(double *x, const double *v, std::int32_t n) {
   x[m.index] = 1;
   return true;
 }
-
-void copy(double *to, const double *from, std::int32_t n) {
-  for (std::int32_t i = 0; i < n; ++i) to[i] = from[i];
-}
-
-}  // namespace
 
 Maximum findMaximum(const double *v, std::int32_t n) {
   Maximum m{v[0], 0};
@@ -85,54 +84,6 @@ void simplex_projection(double *x, const double *v, std::int32_t n, Printer prin
       return;
     }
   }
-}
-
-void conjugateProjection(double *x, const double *c, const double *D, std::int32_t K,
-                         Printer print) {
-  if (vertexShortcut(x, c, K)) return;
-
-  double S = 0, T = 0;
-  for (std::int32_t i = 0; i < K; ++i) {
-    S += 1 / D[i];
-    T += c[i];
-  }
-  double g[kMaxChannels], y0[kMaxChannels], y[kMaxChannels], h[kMaxChannels];
-  std::int32_t clamped[kMaxChannels];
-  for (std::int32_t i = 0; i < K; ++i) {
-    g[i] = -1.0 / (S * D[i]);
-    y0[i] = (c[i] - g[i]) + g[i] * T;
-    y[i] = y0[i];
-    clamped[i] = 0;
-  }
-  for (std::int32_t pass = 0; pass < K; ++pass) {
-    std::int32_t count = 0;
-    for (std::int32_t i = 0; i < K; ++i) {
-      if (y[i] < 0) {
-        ++count;
-        clamped[i] = 1;  // never cleared
-      }
-    }
-    if (count == 0) {
-      copy(x, y, K);
-      return;
-    }
-    double A = 0, B = 0;
-    for (std::int32_t i = 0; i < K; ++i) {
-      if (clamped[i]) {
-        A += g[i] * y0[i];
-      } else {
-        B += g[i];
-      }
-    }
-    double H = 0;
-    for (std::int32_t i = 0; i < K; ++i) {
-      h[i] = clamped[i] ? -y0[i] - A / B : 0.0;
-      H += h[i];
-    }
-    // y0_i is (c_i - g_i) + g_i T, so this is the correction term by term.
-    for (std::int32_t i = 0; i < K; ++i) y[i] = clamped[i] ? 0.0 : y0[i] + g[i] * H + h[i];
-  }
-  print("conjugateProjection: Algorithm failed after K = %f iterations!\n", static_cast<double>(K));
 }
 
 }  // namespace pixgraph

@@ -20,6 +20,11 @@ struct Maximum {
 // never a NaN unless v[0] is one (strict comparison). n >= 1.
 Maximum findMaximum(const double *v, std::int32_t n);
 
+// The vertex shortcut of both projections: true (and x = e_j) when the
+// largest of the n entries of v is positive and the others hold less than
+// 1e-5 of the absolute mass; otherwise false, and x is left as it is.
+bool vertexShortcut(double *x, const double *v, std::int32_t n);
+
 // x = the projection of v (n entries, 1 <= n <= kMaxChannels) onto the
 // simplex, or the vertex of the one positive entry that holds all but 1e-5 of
 // the absolute mass. On the guard path x is left untouched and one line is

@@ -7,14 +7,13 @@
 #include "fit/fit_context.h"
 #include "fit/projections.h"
 #include "mex.h"
+#include "mex_util/inputs.h"
 
 namespace {
 
 // An empty array gives no data to read (Octave still hands out a pointer, so
 // the element count decides).
 bool hasData(const mxArray *a) { return a != nullptr && mxGetNumberOfElements(a) > 0; }
-
-bool isRealDouble(const mxArray *a) { return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a); }
 
 }  // namespace
 
@@ -25,26 +24,14 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
     mexPrintf("SimplexProjection: Example: simplex_projection([1 1.5 -2.1], 3)\n");
     return;
   }
-  if (!isRealDouble(prhs[0]) || !isRealDouble(prhs[1])) {
-    mexErrMsgIdAndTxt("simplex_projection:input",
-                      "The vector (input 1) and the number of elements (input 2) must be full "
-                      "real double arrays.");
-  }
-  const double given = mxGetPr(prhs[1])[0];
-  const double n = std::trunc(given);
-  if (!(n >= 1 && n <= pixgraph::kMaxChannels)) {
-    mexErrMsgIdAndTxt("simplex_projection:count",
-                      "The number of elements (input 2) must be from 1 to 100 after truncation "
-                      "toward zero; got %g.",
-                      given);
-  }
-  const double available = static_cast<double>(mxGetNumberOfElements(prhs[0]));
-  if (n > available) {
-    mexErrMsgIdAndTxt("simplex_projection:count",
-                      "The vector (input 1) has %.0f elements, fewer than the %.0f to project.",
-                      available, n);
-  }
-  const auto count = static_cast<std::int32_t>(n);
+  pixgraph::requireFullDouble(prhs[0], "simplex_projection:input", "The vector (input 1)");
+  pixgraph::requireFullDouble(prhs[1], "simplex_projection:input",
+                              "The number of elements (input 2)");
+  const std::int32_t count =
+      pixgraph::wholeNumber(mxGetPr(prhs[1])[0], 1, pixgraph::kMaxChannels,
+                            "simplex_projection:count", "The number of elements (input 2)");
+  pixgraph::requireValues(prhs[0], static_cast<std::uint64_t>(count), "simplex_projection:count",
+                          "The vector (input 1)", "the number to project");
   mxArray *x = mxCreateDoubleMatrix(1, count, mxREAL);
   if (x == nullptr) {
     mexErrMsgIdAndTxt("simplex_projection:outOfMemory", "Not enough memory for the 1 x %d output.",

@@ -8,6 +8,7 @@
 #include "graph/lattice_adjacency_kernel.h"
 #include "mex.h"
 #include "mex_util/checked.h"
+#include "mex_util/inputs.h"
 
 namespace {
 
@@ -16,28 +17,20 @@ constexpr double kMaxCount = 2147483647.0;  // sizes and counts are signed 32-bi
 // A null input is left to mxGetScalarChecked, which reports it; an empty or
 // non-numeric one is refused before anything is read from it.
 double readFloor(const mxArray *a, const char *what) {
-  if (a != nullptr && (mxGetNumberOfElementsChecked(a) == 0 || mxIsSparseChecked(a) ||
-                       !(mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a)))) {
-    mexErrMsgIdAndTxt("lattice_adjacency:input",
-                      "The %s must be a real number (a non-empty full numeric array, whose first "
-                      "element is used).",
-                      what);
-  }
+  if (a != nullptr)
+    pixgraph::requireNumber<pixgraph::CheckedCalls>(a, "lattice_adjacency:input", what);
   return std::floor(mxGetScalarChecked(a));
 }
 
 }  // namespace
 
 extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  if (nrhs < 2) {
-    mexErrMsgIdAndTxt("lattice_adjacency:nargin",
-                      "lattice_adjacency needs at least two inputs, the numbers of rows and "
-                      "columns of the image; got %d.",
-                      nrhs);
-  }
-  const double rows = readFloor(prhs[0], "number of rows (input 1)");
-  const double cols = readFloor(prhs[1], "number of columns (input 2)");
-  const bool fourConnected = nrhs < 3 || readFloor(prhs[2], "connectivity (input 3)") == 4.0;
+  pixgraph::requireInputs(nrhs, 2, "lattice_adjacency:nargin",
+                          "lattice_adjacency needs at least two inputs, the numbers of rows and "
+                          "columns of the image");
+  const double rows = readFloor(prhs[0], "The number of rows (input 1)");
+  const double cols = readFloor(prhs[1], "The number of columns (input 2)");
+  const bool fourConnected = nrhs < 3 || readFloor(prhs[2], "The connectivity (input 3)") == 4.0;
 
   if (!(rows >= 1 && cols >= 1 && rows <= kMaxCount && cols <= kMaxCount)) {
     mexErrMsgIdAndTxt("lattice_adjacency:size",

@@ -6,41 +6,27 @@
 
 #include "graph/tile_labels_kernel.h"
 #include "mex.h"
+#include "mex_util/inputs.h"
 
 namespace {
 
 // Truncated toward zero into a 32-bit integer; an input that is missing,
 // empty or not numeric, or whose value does not fit, is refused.
 std::int32_t readInt32(const mxArray *a, const char *what) {
-  if (a == nullptr || mxGetNumberOfElements(a) == 0 || mxIsSparse(a) ||
-      !(mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a))) {
-    mexErrMsgIdAndTxt("tile_labels:input",
-                      "The %s must be a real number (a non-empty full numeric array, whose first "
-                      "element is used).",
-                      what);
-  }
-  const double value = std::trunc(mxGetScalar(a));
-  if (!(value >= -2147483648.0 && value <= 2147483647.0)) {
-    mexErrMsgIdAndTxt("tile_labels:input",
-                      "The %s must be a number from -2147483648 to 2147483647; got %g.", what,
-                      value);
-  }
-  return static_cast<std::int32_t>(value);
+  const double value = pixgraph::readNumber(a, "tile_labels:input", what);
+  return pixgraph::wholeNumber(value, INT32_MIN, INT32_MAX, "tile_labels:input", what);
 }
 
 }  // namespace
 
 extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  if (nrhs < 4) {
-    mexErrMsgIdAndTxt("tile_labels:nargin",
-                      "tile_labels needs four inputs: the numbers of rows and columns of the "
-                      "image and of tiles down and across; got %d.",
-                      nrhs);
-  }
-  const std::int32_t nr = readInt32(prhs[0], "number of rows (input 1)");
-  const std::int32_t nc = readInt32(prhs[1], "number of columns (input 2)");
-  const std::int32_t tr = readInt32(prhs[2], "number of tiles down (input 3)");
-  const std::int32_t tc = readInt32(prhs[3], "number of tiles across (input 4)");
+  pixgraph::requireInputs(nrhs, 4, "tile_labels:nargin",
+                          "tile_labels needs four inputs: the numbers of rows and columns of the "
+                          "image and of tiles down and across");
+  const std::int32_t nr = readInt32(prhs[0], "The number of rows (input 1)");
+  const std::int32_t nc = readInt32(prhs[1], "The number of columns (input 2)");
+  const std::int32_t tr = readInt32(prhs[2], "The number of tiles down (input 3)");
+  const std::int32_t tc = readInt32(prhs[3], "The number of tiles across (input 4)");
   if (nr < 0 || nc < 0) {
     mexErrMsgIdAndTxt("tile_labels:size", "The image size must not be negative; got %d x %d.", nr,
                       nc);

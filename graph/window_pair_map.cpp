@@ -11,6 +11,7 @@
 
 #include "graph/window_pair_map_kernel.h"
 #include "mex.h"
+#include "mex_util/inputs.h"
 #include "mex_util/thread_count.h"
 
 namespace {
@@ -22,40 +23,21 @@ constexpr std::int64_t kMaxCount = 2147483647;  // every count and offset is a s
 const char *const kNoSpaceForWork = "Not enough space for my computation.";
 const char *const kNoSpaceForOutput = "Not enough space for the output matrix.";
 
-// The first one or two values of a size or radius input; a single value
-// stands for both. False when the input is not a non-empty full double array.
-bool readPair(const mxArray *a, double &first, double &second) {
-  if (a == nullptr || !mxIsDouble(a) || mxIsSparse(a) || mxGetNumberOfElements(a) == 0)
-    return false;
+// The first one or two values of a size or radius input, truncated toward
+// zero into lo .. hi; a single value stands for both.
+void readPair(const mxArray *a, std::int32_t lo, std::int32_t hi, const char *id, const char *what,
+              const char *form, std::int32_t &first, std::int32_t &second) {
+  pixgraph::requireFullDouble(a, id, what, pixgraph::Parts::realOrComplex);
+  pixgraph::requireValues(a, 1, id, what, form);
   const double *values = mxGetPr(a);
-  first = values[0];
-  second = mxGetNumberOfElements(a) > 1 ? values[1] : values[0];
-  return true;
-}
-
-// Truncation toward zero into a 32-bit integer, refused (false) when the
-// value is not a number or the truncation does not fit.
-bool truncateToInt32(double value, std::int32_t &out) {
-  const double t = std::trunc(value);
-  if (!(t >= -2147483648.0 && t <= 2147483647.0)) return false;
-  out = static_cast<std::int32_t>(t);
-  return true;
+  first = pixgraph::wholeNumber(values[0], lo, hi, id, what);
+  second =
+      mxGetNumberOfElements(a) > 1 ? pixgraph::wholeNumber(values[1], lo, hi, id, what) : first;
 }
 
 void readImageSize(const mxArray *a, PairWindow &shape) {
-  double rows = 0, cols = 0;
-  if (!readPair(a, rows, cols)) {
-    mexErrMsgIdAndTxt("window_pair_map:imageSize",
-                      "The image size (input 1) must be a non-empty full double array: "
-                      "[rows columns], or one value for a square image.");
-  }
-  if (!truncateToInt32(rows, shape.nr) || !truncateToInt32(cols, shape.nc) || shape.nr < 1 ||
-      shape.nc < 1) {
-    mexErrMsgIdAndTxt("window_pair_map:imageSize",
-                      "The image size (input 1) must be at least 1 x 1 and at most 2147483647 "
-                      "in each direction; got %g x %g.",
-                      rows, cols);
-  }
+  readPair(a, 1, INT32_MAX, "window_pair_map:imageSize", "The image size (input 1)",
+           "[rows columns], or one value for a square image", shape.nr, shape.nc);
   // P + 1 column starts are written, and P + 1 must be a 32-bit count.
   if (static_cast<std::int64_t>(shape.nr) * shape.nc > kMaxCount - 1) {
     mexErrMsgIdAndTxt("window_pair_map:tooLarge",
@@ -66,18 +48,8 @@ void readImageSize(const mxArray *a, PairWindow &shape) {
 }
 
 void readRadii(const mxArray *a, PairWindow &shape) {
-  double rows = 0, cols = 0;
-  if (!readPair(a, rows, cols)) {
-    mexErrMsgIdAndTxt("window_pair_map:radii",
-                      "The radii (input 2) must be a non-empty full double array: "
-                      "[rowRadius columnRadius], or one value for both.");
-  }
-  if (!truncateToInt32(rows, shape.ri) || !truncateToInt32(cols, shape.ci)) {
-    mexErrMsgIdAndTxt("window_pair_map:radii",
-                      "The radii (input 2) must be numbers from -2147483648 to 2147483647; "
-                      "got %g and %g.",
-                      rows, cols);
-  }
+  readPair(a, INT32_MIN, INT32_MAX, "window_pair_map:radii", "Each radius (input 2)",
+           "[rowRadius columnRadius], or one value for both", shape.ri, shape.ci);
   if (shape.ri < 0) shape.ri = 0;
   if (shape.ci < 0) shape.ci = 0;
 }
@@ -86,13 +58,8 @@ void readRadii(const mxArray *a, PairWindow &shape) {
 // rows; otherwise it is 1.
 double readRate(int nrhs, const mxArray *prhs[]) {
   if (nrhs != 3 || prhs[2] == nullptr || mxGetM(prhs[2]) == 0) return 1.0;
-  const mxArray *a = prhs[2];
-  if (mxGetNumberOfElements(a) == 0 || mxIsSparse(a) ||
-      !(mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a))) {
-    mexErrMsgIdAndTxt("window_pair_map:rate",
-                      "The sampling rate (input 3) must be a numeric scalar above 0.");
-  }
-  const double rate = mxGetScalar(a);
+  const double rate =
+      pixgraph::readNumber(prhs[2], "window_pair_map:rate", "The sampling rate (input 3)");
   // A rate of 0 or less would leave no room even for the pixel itself.
   if (rate <= 0) {
     mexErrMsgIdAndTxt("window_pair_map:rate",

@@ -312,6 +312,26 @@ void destroyTree(mxArray *a) {
   discard(a);
 }
 
+mxArray *allocError(const std::string &id, const std::string &message) {
+  mxArray *error = allocStruct({1, 1}, {"identifier", "message"});
+  if (!error) return nullptr;
+  const std::string *texts[] = {&id, &message};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const std::size_t length = texts[k]->size();
+    mxArray *text = length <= kMaxElements
+                        ? allocFull(mxCHAR_CLASS, {1, static_cast<mwSize>(length)}, false)
+                        : nullptr;
+    if (!text) {
+      destroyTree(error);
+      return nullptr;
+    }
+    std::memcpy(text->re, texts[k]->data(), length);
+    text->parent = error;
+    error->slots[k] = text;
+  }
+  return error;
+}
+
 }  // namespace detail
 }  // namespace mexhost
 

@@ -121,8 +121,9 @@ const mxArray *requireSparse(const mxArray *a, const char *what) {
 long long clampTo(long long v, long long lo, long long hi) { return std::min(std::max(v, lo), hi); }
 
 // With order false only the defects that make the array unreadable count;
-// unsorted and duplicate rows can still be summed into a dense copy.
-std::string check(const mxArray *a, bool order) {
+// unsorted and duplicate rows can still be summed into a dense copy. What it
+// finds is the harness's verdict, not a path for a fuzzer to steer to.
+PIXGRAPH_NO_COVERAGE std::string check(const mxArray *a, bool order) {
   if (!a || !a->isSparse) return "not a sparse array";
   const long long m = a->dims[0], n = a->dims[1], nzmax = a->nzmax;
   const mwIndex *jc = a->jc;

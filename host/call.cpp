@@ -1,7 +1,7 @@
 // The call machinery of the own host: loading a plug-in, running its gateway
 // in a call context, errors and printing, mxCalloc blocks, fault injection,
-// the host function "sum" for mexCallMATLAB, and the reclaiming of whatever
-// a call leaves behind.
+// the host functions "sum" and "maxNumCompThreads" for mexCallMATLAB and
+// mexCallMATLABWithTrap, and the reclaiming of whatever a call leaves behind.
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -39,7 +39,7 @@ constexpr std::size_t kMaxBlockBytes = sizeof(std::size_t) > 4
                                            ? static_cast<std::size_t>(std::uint64_t(1) << 39)
                                            : SIZE_MAX / 2;
 
-PIXGRAPH_MEX_PRINTF(1, 0) std::string vformat(const char *format, va_list args) {
+PIXGRAPH_PRINTF_FORMAT(1, 0) std::string vformat(const char *format, va_list args) {
   if (!format) return {};
   char small[256];
   va_list copy;
@@ -82,6 +82,21 @@ void collectSparseProblems(const mxArray *a, const std::string &where, std::stri
   }
 }
 
+// A host function's result r as an array of the call, or, when r is null
+// (no memory for it), the host's out-of-memory error.
+mxArray *callResult(mxArray *r) {
+  if (r && activeCall) {
+    try {
+      activeCall->arrays.insert(r);
+    } catch (const std::bad_alloc &) {
+      destroyTree(r);
+      r = nullptr;
+    }
+  }
+  if (!r) raise("MATLAB:nomem", "Out of memory.");
+  return r;
+}
+
 // sum(A) or sum(A, dim) of a full, real or complex, 2-D double array.
 mxArray *sum(int nrhs, mxArray *prhs[]) {
   if (nrhs < 1 || nrhs > 2) raise("mexhost:callMATLAB", "sum is provided with 1 or 2 inputs only.");
@@ -114,16 +129,7 @@ mxArray *sum(int nrhs, mxArray *prhs[]) {
   const std::vector<mwSize> dims = dim == 0   ? std::vector<mwSize>{1, 1}
                                    : dim == 1 ? std::vector<mwSize>{1, a->dims[1]}
                                               : std::vector<mwSize>{a->dims[0], 1};
-  mxArray *r = eventFails() ? nullptr : allocFull(mxDOUBLE_CLASS, dims, a->isComplex);
-  if (r && activeCall) {
-    try {
-      activeCall->arrays.insert(r);
-    } catch (const std::bad_alloc &) {
-      destroyTree(r);
-      r = nullptr;
-    }
-  }
-  if (!r) raise("MATLAB:nomem", "Out of memory.");
+  mxArray *r = callResult(eventFails() ? nullptr : allocFull(mxDOUBLE_CLASS, dims, a->isComplex));
   // An empty a adds nothing, however long its other dimension.
   for (int part = 0; m > 0 && part < (a->isComplex ? 2 : 1); ++part) {
     const double *src = static_cast<const double *>(part ? a->im : a->re);
@@ -133,6 +139,34 @@ mxArray *sum(int nrhs, mxArray *prhs[]) {
     }
   }
   return r;
+}
+
+// maxNumCompThreads() as MATLAB answers it: a copy of the call's answer.
+mxArray *maxNumCompThreads(int nrhs) {
+  if (nrhs != 0) {
+    raise("mexhost:callMATLAB", "maxNumCompThreads is provided without inputs only.");
+  }
+  return callResult(eventFails() ? nullptr : duplicate(activeCall->maxNumCompThreads));
+}
+
+// name(prhs) into plhs[0] (or destroyed when nlhs is 0): "sum", and
+// "maxNumCompThreads" where the call's options give its answer. A failure,
+// an unknown name included, is the function's host error.
+void callBack(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[], const char *name) {
+  const std::string function = name ? name : "";
+  if (activeCall) activeCall->calledBack.push_back(function);
+  const bool threadsKnown = activeCall && activeCall->maxNumCompThreads;
+  if (function != "sum" && !(function == "maxNumCompThreads" && threadsKnown)) {
+    raise("mexhost:callMATLAB", "Undefined function '" + function + "'.");
+  }
+  if (nlhs < 0 || nlhs > 1) raise("mexhost:callMATLAB", function + " returns one output.");
+  if (nrhs > 0 && !prhs) raise("mexhost:callMATLAB", function + ": the inputs are null.");
+  mxArray *r = function == "sum" ? sum(nrhs, prhs) : maxNumCompThreads(nrhs);
+  if (nlhs == 1 && plhs) {
+    plhs[0] = r;
+  } else {
+    mxDestroyArray(r);
+  }
 }
 
 }  // namespace
@@ -275,6 +309,7 @@ CallResult Plugin::call(int nlhs, const std::vector<const mxArray *> &inputs,
   CallResult result;
   CallState state;
   state.failAt = options.failAt;
+  state.maxNumCompThreads = options.maxNumCompThreads;
   const std::size_t slots = static_cast<std::size_t>(std::max(nlhs, 1));
   std::vector<mxArray *> plhs(slots, nullptr);
   std::vector<const mxArray *> prhs(inputs);
@@ -293,6 +328,7 @@ CallResult Plugin::call(int nlhs, const std::vector<const mxArray *> &inputs,
   activeCall = nullptr;
 
   result.printed = std::move(state.printed);
+  result.calledBack = std::move(state.calledBack);
   result.allocations = state.events;
   result.badFrees = state.badFrees;
   result.outputs.resize(slots);
@@ -425,18 +461,36 @@ int mexPrintf(const char *format, ...) {
 
 int mexCallMATLAB(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[], const char *name) {
   noteThread();
-  if (!name || std::strcmp(name, "sum") != 0) {
-    raise("mexhost:callMATLAB", std::string("Undefined function '") + (name ? name : "") + "'.");
-  }
-  if (nlhs < 0 || nlhs > 1) raise("mexhost:callMATLAB", "sum returns one output.");
-  if (nrhs > 0 && !prhs) raise("mexhost:callMATLAB", "sum: the inputs are null.");
-  mxArray *r = sum(nrhs, prhs);
-  if (nlhs == 1 && plhs) {
-    plhs[0] = r;
-  } else {
-    mxDestroyArray(r);
-  }
+  callBack(nlhs, plhs, nrhs, prhs, name);
   return 0;
+}
+
+mxArray *mexCallMATLABWithTrap(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[],
+                               const char *name) {
+  noteThread();
+  if (!activeCall) {
+    callBack(nlhs, plhs, nrhs, prhs, name);
+    return nullptr;
+  }
+  // The caught error is the plug-in's to look at, not the end of its call.
+  const long raised = activeCall->errorsRaised;
+  const std::string id = activeCall->errorId, text = activeCall->errorText;
+  try {
+    callBack(nlhs, plhs, nrhs, prhs, name);
+    return nullptr;
+  } catch (const Unwind &) {
+  }
+  const std::string caughtId = activeCall->errorId, caughtText = activeCall->errorText;
+  activeCall->errorsRaised = raised;
+  activeCall->errorId = id;
+  activeCall->errorText = text;
+  // The error object is the host's own making, never a failed allocation.
+  mxArray *error = nullptr;
+  try {
+    error = allocError(caughtId, caughtText);
+  } catch (const std::bad_alloc &) {
+  }
+  return callResult(error);
 }
 
 }  // extern "C"

@@ -46,6 +46,10 @@ struct CallState {
   long badFrees = 0;
   long errorsRaised = 0;
   std::string errorId, errorText;  // of the latest error
+  // The host's answer to maxNumCompThreads (CallOptions), and the functions
+  // the call has asked for through mexCallMATLAB and mexCallMATLABWithTrap.
+  const mxArray *maxNumCompThreads = nullptr;
+  std::vector<std::string> calledBack;
   // A real host is called from the gateway's thread only.
   std::thread::id thread = std::this_thread::get_id();
   std::atomic<long> foreignThreadCalls{0};
@@ -80,6 +84,9 @@ mxArray *allocSparse(mwSize m, mwSize n, mwSize nzmax, bool complex);
 mxArray *duplicate(const mxArray *a);
 // Frees an array and everything in it, with no ownership checks.
 void destroyTree(mxArray *a);
+// What a trapped call back hands the plug-in in place of MATLAB's MException:
+// a 1 x 1 structure with the char fields identifier and message.
+mxArray *allocError(const std::string &id, const std::string &message);
 
 std::size_t elementCount(const mxArray *a);
 double elementAsDouble(mxClassID classId, const void *data, std::size_t k);

@@ -29,7 +29,8 @@ function built = pixgraph_build(varargin)
 %
 %   Errors: pixgraph_build:failed when a plug-in does not compile (the
 %   message names it and holds the compiler's output; the plug-ins before
-%   it are built); pixgraph:plugins for a malformed line of plugins.txt;
+%   it are built); pixgraph:plugins for a malformed line of plugins.txt or
+%   octave_flags.txt;
 %   pixgraph_build:option for an unknown option;
 %   pixgraph_build:outdir when OUTDIR cannot be made.
 %
@@ -44,7 +45,7 @@ here = fileparts(mfilename('fullpath'));
 root = fileparts(here);
 [outdir, force, verbose, single] = read_arguments(here, varargin);
 isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-flags = host_flags(isOctave, single);
+flags = host_flags(root, isOctave, single);
 % The flags of the last build in outdir: other flags rebuild everything.
 stamp = fullfile(outdir, '.pixgraph_build_flags');
 force = force || ~strcmp(read_text(stamp), strjoin(flags.args, ' '));
@@ -54,7 +55,7 @@ else
   ext = mexext;
 end
 
-plugins = read_plugin_list(fullfile(root, 'plugins.txt'));
+plugins = read_name_lists(fullfile(root, 'plugins.txt'), 'sources');
 % Every plug-in depends on the whole list, this script (its flags) and
 % every header the sources may include, as the CMake build counts them.
 common = [{fullfile(root, 'plugins.txt'), [mfilename('fullpath') '.m']}, ...
@@ -96,40 +97,45 @@ end
 
 % ---------------------------------------------------------------------------
 % Per-host compile and link flags: the one place for a define, a library or
-% a platform's flag. Fields:
+% a platform's flag; Octave's come from octave_flags.txt, which the CMake
+% build of the Octave plug-ins reads too. Fields:
 %   cxxflags  added to the compiler's own C++ flags
 %   ldflags   added to the linker's own flags
 %   args      further arguments of the mex or mkoctfile command
 %   sources   compiled into every plug-in (repository paths)
 %   depends   further files every plug-in is rebuilt after (repository paths)
 % ---------------------------------------------------------------------------
-function flags = host_flags(isOctave, single)
-% -R2017b: the separate-complex API (mxGetPr/mxGetPi) the plug-ins are
-% written for, in both hosts; in MATLAB it implies -largeArrayDims.
+function flags = host_flags(root, isOctave, single)
 % -ffp-contract=off (GCC and clang; MSVC does not fuse by default): no
 % multiplication and addition fused into one rounding, which the compiler
 % might do in one form of a product and not in another whose results must be
-% the same bits, as in the CMake build.
-flags = struct('cxxflags', '-std=c++17 -ffp-contract=off', 'ldflags', '', ...
-               'args', {{'-R2017b'}}, 'sources', {{}}, 'depends', {{}});
+% the same bits, as in the CMake build (and in octave_flags.txt).
+flags = struct('cxxflags', '-std=c++17 -ffp-contract=off', 'ldflags', '', 'args', {{}}, ...
+               'sources', {{}}, 'depends', {{}});
 if isOctave
-  % Octave has no mexVersion of its own; MATLAB's mex adds it.
-  flags.sources = {'host/plugin_version.cpp'};
+  octave = read_name_lists(fullfile(root, 'octave_flags.txt'), 'flags');
+  setting = @(name) [octave(strcmp({octave.name}, name)).flags];
+  flags.cxxflags = strjoin(setting('cxxflags'), ' ');
+  flags.args = setting('args');
+  flags.sources = setting('sources');
+  % The flags' own file: a change of it is a change of flags.
+  flags.depends = {'octave_flags.txt'};
   if isunix && ~ismac
-    % Export mexFunction and mexVersion only, as the CMake build does.
-    flags.ldflags = '-Wl,--version-script=host/plugin.map';
-    flags.depends = {'host/plugin.map'};
+    flags.ldflags = strjoin(setting('ldflags_linux'), ' ');
+    flags.depends = [flags.depends, setting('depends_linux')];
   end
-elseif isunix && ~ismac
-  % MATLAB on Linux loads its own, older libstdc++ first.
-  flags.ldflags = '-static-libstdc++';
-elseif ispc
-  % MSVC takes its C++ flags from COMPFLAGS, and needs C++17 asked for.
-  flags.args{end + 1} = 'COMPFLAGS=$COMPFLAGS /std:c++17';
-end
-if ispc
-  % windows.h without its min and max macros, as in the CMake build.
-  flags.args{end + 1} = '-DNOMINMAX';
+else
+  % -R2017b: the separate-complex API (mxGetPr/mxGetPi) the plug-ins are
+  % written for, as in Octave; in MATLAB it implies -largeArrayDims.
+  flags.args = {'-R2017b', '-Iinclude', '-I.'};
+  if isunix && ~ismac
+    % MATLAB on Linux loads its own, older libstdc++ first.
+    flags.ldflags = '-static-libstdc++';
+  elseif ispc
+    % MSVC takes its C++ flags from COMPFLAGS, and needs C++17 asked for;
+    % windows.h without its min and max macros, as in the CMake build.
+    flags.args = [flags.args, {'COMPFLAGS=$COMPFLAGS /std:c++17', '-DNOMINMAX'}];
+  end
 end
 if single
   flags.args{end + 1} = '-DPIXGRAPH_SINGLE_THREAD';
@@ -163,7 +169,7 @@ saved = {getenv('CXXFLAGS'), getenv('LDFLAGS')};
 restore = onCleanup(@() restore_env(saved));
 setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' ' flags.cxxflags]);
 setenv('LDFLAGS', [strtrim(mkoctfile('-p', 'LDFLAGS')) ' ' flags.ldflags]);
-args = [{'--mex', '-Iinclude', '-I.', '-o', target}, flags.args, sources];
+args = [{'--mex', '-o', target}, flags.args, sources];
 if verbose
   args = [{'-v'}, args];
 end
@@ -189,8 +195,8 @@ setenv('LDFLAGS', saved{2});
 end
 
 function compile_matlab(name, outdir, sources, flags, verbose)
-args = [flags.args, {['CXXFLAGS=$CXXFLAGS ' flags.cxxflags], '-Iinclude', '-I.', ...
-        '-outdir', outdir, '-output', name}];
+args = [flags.args, {['CXXFLAGS=$CXXFLAGS ' flags.cxxflags], '-outdir', outdir, ...
+        '-output', name}];
 if ~isempty(flags.ldflags)
   args{end + 1} = ['LDFLAGS=$LDFLAGS ' flags.ldflags];
 end

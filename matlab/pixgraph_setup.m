@@ -39,7 +39,7 @@ else
   ext = mexext;
 end
 missing = {};
-plugins = read_plugin_list(fullfile(root, 'plugins.txt'));
+plugins = read_name_lists(fullfile(root, 'plugins.txt'), 'sources');
 for k = 1:numel(plugins)
   if ~exist(fullfile(folder, [plugins(k).name '.' ext]), 'file')
     missing{end + 1} = plugins(k).name; %#ok<AGROW>

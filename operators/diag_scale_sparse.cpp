@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "mex.h"
+#include "mex_util/inputs.h"
 #include "mex_util/thread_count.h"
 #include "operators/diag_scale_sparse_kernel.h"
 
@@ -15,15 +16,10 @@ std::size_t factorLength(const mxArray *d) { return std::max(mxGetM(d), mxGetN(d
 
 // A factor that is read must be double and hold its length in values: a
 // 5 x 0 array has length 5 and nothing to read.
-void requireFactorValues(const mxArray *d, std::size_t length, const char *what) {
-  if (length > 0 && (!mxIsDouble(d) || mxGetNumberOfElements(d) < length)) {
-    mexErrMsgIdAndTxt("diag_scale_sparse:input",
-                      "The %s must be [] or a double vector of %llu values; got %s with %llu "
-                      "values.",
-                      what, static_cast<unsigned long long>(length),
-                      mxIsDouble(d) ? "a double array" : "an array of another class",
-                      static_cast<unsigned long long>(mxGetNumberOfElements(d)));
-  }
+void requireFactorValues(const mxArray *d, std::size_t length, const char *what, const char *why) {
+  if (length == 0) return;
+  pixgraph::requireFullDouble(d, "diag_scale_sparse:input", what, pixgraph::Parts::realOrComplex);
+  pixgraph::requireValues(d, length, "diag_scale_sparse:input", what, why);
 }
 
 }  // namespace
@@ -39,13 +35,9 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   if (length1 > 0 && length1 != m) mexErrMsgTxt("Row multiplication dimension mismatch.");
   if (length2 > 0 && length2 != n) mexErrMsgTxt("Column multiplication dimension mismatch.");
   // A sparse logical S would have its values read as doubles.
-  if (!mxIsDouble(S)) {
-    mexErrMsgIdAndTxt(
-        "diag_scale_sparse:input",
-        "Input argument #1 must be a sparse double matrix; got a sparse logical one.");
-  }
-  requireFactorValues(D1, length1, "row factor d1 (input 2)");
-  requireFactorValues(D2, length2, "column factor d2 (input 3)");
+  pixgraph::requireSparseDouble(S, "diag_scale_sparse:input", "Input argument #1");
+  requireFactorValues(D1, length1, "The row factor d1 (input 2)", "one for each row of S");
+  requireFactorValues(D2, length2, "The column factor d2 (input 3)", "one for each column of S");
 
   const double *Pi = mxGetPi(S);
   mxArray *T = mxCreateSparse(static_cast<mwSize>(m), static_cast<mwSize>(n), mxGetNzmax(S),

@@ -18,8 +18,8 @@ void scaleEntries(Index first, Index end, const Index *Jc, const Index *Ir, cons
                   double *__restrict outPr) {
   for (Index c = first; c < end; ++c) {
     const double f = Columns ? d2[c] : 1.0;
-    const Index end = Jc[c + 1];
-    for (Index k = Jc[c]; k < end; ++k) {
+    const Index stop = Jc[c + 1];
+    for (Index k = Jc[c]; k < stop; ++k) {
       const Index r = Ir[k];
       if constexpr (CopyRows) outIr[k] = r;
       double t = Pr[k];

@@ -9,15 +9,13 @@
 
 #include "mex.h"
 #include "mex_util/checked.h"
+#include "mex_util/inputs.h"
 #include "mex_util/symmetric_call.h"
 
 extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  if (nrhs < 2) {
-    mexErrMsgIdAndTxt("lower_sym_product:nargin",
-                      "lower_sym_product needs two inputs, the vector x and the lower triangle W "
-                      "of a symmetric sparse matrix; got %d.",
-                      nrhs);
-  }
+  pixgraph::requireInputs(nrhs, 2, "lower_sym_product:nargin",
+                          "lower_sym_product needs two inputs, the vector x and the lower triangle "
+                          "W of a symmetric sparse matrix");
   const mxArray *xIn = prhs[0], *W = prhs[1];
   const double *x = mxGetPrChecked(xIn);
   const double *values = mxGetPrChecked(W);
@@ -25,25 +23,15 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
   const mwIndex *starts = mxGetJcChecked(W);
   const std::size_t n = mxGetMChecked(W);
 
-  if (mxIsSparseChecked(xIn)) {
-    mexErrMsgIdAndTxt("lower_sym_product:input",
-                      "x (input 1) must be a full double array; got a sparse one.");
-  }
+  // x is double already (mxGetPrChecked); its imaginary part is not read.
+  using pixgraph::CheckedCalls;
+  pixgraph::requireFullDouble<CheckedCalls>(xIn, "lower_sym_product:input", "x (input 1)",
+                                            pixgraph::Parts::realOrComplex);
   // The product walks n columns of W and their rows, all below n.
-  const std::size_t columns = mxGetNChecked(W);
-  if (n > columns) {
-    mexErrMsgIdAndTxt("lower_sym_product:size",
-                      "W (input 2) must be the n x n lower triangle of a symmetric matrix; got "
-                      "%llu rows and only %llu columns.",
-                      static_cast<unsigned long long>(n), static_cast<unsigned long long>(columns));
-  }
-  const std::size_t length = mxGetNumberOfElementsChecked(xIn);
-  if (length < n) {
-    mexErrMsgIdAndTxt("lower_sym_product:size",
-                      "x (input 1) must hold at least as many values as W (input 2) has rows, "
-                      "%llu; got %llu.",
-                      static_cast<unsigned long long>(n), static_cast<unsigned long long>(length));
-  }
+  pixgraph::requireSquare(n, mxGetNChecked(W), "lower_sym_product:size",
+                          "W (input 2), the lower triangle of a symmetric matrix,");
+  pixgraph::requireValues<CheckedCalls>(xIn, n, "lower_sym_product:size", "x (input 1)",
+                                        "as many as W (input 2) has rows");
 
   // An n x b matrix is b vectors, each multiplied as alone; anything else is
   // one vector, read flat.

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "mex.h"
+#include "mex_util/inputs.h"
 #include "mex_util/thread_count.h"
 #include "operators/projected_sym_product_kernel.h"
 
@@ -17,19 +18,6 @@ namespace {
 using Arrays = pixgraph::SparseArrays<mwIndex>;
 
 unsigned long long wide(std::size_t v) { return static_cast<unsigned long long>(v); }
-
-// Class checks first, so that every later read is of the form it expects.
-void requireFullDouble(const mxArray *a, const char *what) {
-  if (a == nullptr || !mxIsDouble(a) || mxIsSparse(a)) {
-    mexErrMsgIdAndTxt("projected_sym_product:input", "%s must be a full double array.", what);
-  }
-}
-
-void requireSparseDouble(const mxArray *a, const char *what) {
-  if (a == nullptr || !mxIsDouble(a) || !mxIsSparse(a)) {
-    mexErrMsgIdAndTxt("projected_sym_product:input", "%s must be a sparse double matrix.", what);
-  }
-}
 
 Arrays arraysOf(const mxArray *a) {
   return {static_cast<mwIndex>(mxGetM(a)), static_cast<mwIndex>(mxGetN(a)), mxGetPr(a), mxGetIr(a),
@@ -53,32 +41,25 @@ void requireDiagonalLast(const Arrays &R) {
 }  // namespace
 
 extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  if (nrhs < 4) {
-    mexErrMsgIdAndTxt("projected_sym_product:nargin",
-                      "projected_sym_product needs four inputs, x, W, A and R; got %d.", nrhs);
-  }
+  pixgraph::requireInputs(nrhs, 4, "projected_sym_product:nargin",
+                          "projected_sym_product needs four inputs, x, W, A and R");
+  // Class checks first, so that every later read is of the form it expects;
+  // imaginary parts are not read.
   const mxArray *xIn = prhs[0];
-  requireFullDouble(xIn, "x (input 1)");
-  requireSparseDouble(prhs[1], "W (input 2)");
-  requireSparseDouble(prhs[2], "A (input 3)");
-  requireSparseDouble(prhs[3], "R (input 4)");
+  const char *const inputId = "projected_sym_product:input";
+  pixgraph::requireFullDouble(xIn, inputId, "x (input 1)", pixgraph::Parts::realOrComplex);
+  pixgraph::requireSparseDouble(prhs[1], inputId, "W (input 2)");
+  pixgraph::requireSparseDouble(prhs[2], inputId, "A (input 3)");
+  pixgraph::requireSparseDouble(prhs[3], inputId, "R (input 4)");
   const Arrays W = arraysOf(prhs[1]), A = arraysOf(prhs[2]), R = arraysOf(prhs[3]);
   const double *x = mxGetPr(xIn);
   const std::size_t n = static_cast<std::size_t>(W.rows);
   const std::size_t k = static_cast<std::size_t>(A.cols);
 
-  if (W.rows > W.cols) {
-    mexErrMsgIdAndTxt("projected_sym_product:size",
-                      "W (input 2) must be the n x n lower triangle of a symmetric matrix; got "
-                      "%llu rows and only %llu columns.",
-                      wide(n), wide(static_cast<std::size_t>(W.cols)));
-  }
-  if (mxGetNumberOfElements(xIn) < n) {
-    mexErrMsgIdAndTxt("projected_sym_product:size",
-                      "x (input 1) must hold at least as many values as W (input 2) has rows, "
-                      "%llu; got %llu.",
-                      wide(n), wide(mxGetNumberOfElements(xIn)));
-  }
+  pixgraph::requireSquare(n, static_cast<std::size_t>(W.cols), "projected_sym_product:size",
+                          "W (input 2), the lower triangle of a symmetric matrix,");
+  pixgraph::requireValues(xIn, n, "projected_sym_product:size", "x (input 1)",
+                          "as many as W (input 2) has rows");
   if (A.rows != W.rows) {
     mexErrMsgIdAndTxt("projected_sym_product:size",
                       "A (input 3) must have as many rows as W (input 2), %llu; got %llu.", wide(n),

@@ -26,9 +26,9 @@ struct SparseArrays {
   const Index *Ir, *Jc;
 };
 
-// The work buffers, in the order they are taken: t1, t3, t2, t4, t5 and t6
-// of R's order k, u and v of W's order n; then the product's own, blocks,
-// of the plan's work length (null when that is 0).
+// The work buffers, in the order they are taken: t1, t3 and t2 of R's order
+// k, u and v of W's order n, t4, t5 and t6 of order k; then the product's
+// own, blocks, of the plan's work length (null when that is 0).
 struct ProjectionWork {
   double *t1, *t3, *t2, *u, *v, *t4, *t5, *t6;
   double *blocks = nullptr;

@@ -7,14 +7,13 @@
 
 #include "mex.h"
 #include "mex_util/checked.h"
+#include "mex_util/inputs.h"
 #include "mex_util/symmetric_call.h"
 #include "operators/sym_row_sums_kernel.h"
 
 extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  if (nrhs < 1) {
-    mexErrMsgIdAndTxt("sym_row_sums:nargin",
-                      "sym_row_sums needs one input, the symmetric matrix W; got none.");
-  }
+  pixgraph::requireInputs(nrhs, 1, "sym_row_sums:nargin",
+                          "sym_row_sums needs one input, the symmetric matrix W");
   const mxArray *W = prhs[0];
   if (mxIsSparseChecked(W)) {
     const std::size_t n = mxGetMChecked(W);
@@ -22,13 +21,7 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
     const mwIndex *rows = mxGetIrChecked(W);
     const mwIndex *starts = mxGetJcChecked(W);
     // The sums walk n columns of W.
-    const std::size_t columns = mxGetNChecked(W);
-    if (n > columns) {
-      mexErrMsgIdAndTxt("sym_row_sums:size",
-                        "A sparse W (input 1) must be n x n; got %llu rows and only %llu columns.",
-                        static_cast<unsigned long long>(n),
-                        static_cast<unsigned long long>(columns));
-    }
+    pixgraph::requireSquare(n, mxGetNChecked(W), "sym_row_sums:size", "A sparse W (input 1)");
     mxArray *d = mxCreateDoubleMatrixChecked(static_cast<mexutil_size>(n), 1, mxREAL);
     if (d == nullptr) {
       mexErrMsgIdAndTxt("sym_row_sums:outOfMemory", "Not enough memory for the %llu x 1 result.",

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "mex.h"
+#include "mex_util/inputs.h"
 #include "mex_util/thread_count.h"
 #include "operators/unit_norm_columns_kernel.h"
 
@@ -20,15 +21,13 @@ void normalise(std::size_t m, std::size_t n, const double *X, double *Y) {
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  if (nrhs < 1) {
-    mexErrMsgIdAndTxt("unit_norm_columns:nargin",
-                      "unit_norm_columns needs one input, the matrix X; got none.");
-  }
+  pixgraph::requireInputs(nrhs, 1, "unit_norm_columns:nargin",
+                          "unit_norm_columns needs one input, the matrix X");
   const mxArray *X = prhs[0];
-  // The values are read (and, in place, written) as m*n doubles.
-  if (X == nullptr || !mxIsDouble(X) || mxIsSparse(X)) {
-    mexErrMsgIdAndTxt("unit_norm_columns:input", "X (input 1) must be a full double matrix.");
-  }
+  // The values are read (and, in place, written) as m*n doubles; an
+  // imaginary part is left as it is.
+  pixgraph::requireFullDouble(X, "unit_norm_columns:input", "X (input 1)",
+                              pixgraph::Parts::realOrComplex);
   const std::size_t m = mxGetM(X), n = mxGetN(X);
   double *values = mxGetPr(X);
   if (nlhs == 0) {

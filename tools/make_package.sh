@@ -3,7 +3,7 @@
 # the first argument, build/ by default), which `pkg install` builds and
 # installs. Its inst/ holds the help files, the segmentation example and its
 # sample image; its src/ the sources that plugins.txt names, the headers and
-# the build script, run by src/Makefile.
+# the build script and its flags, run by src/Makefile.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$root/build}" && cd "${1:-$root/build}" && pwd)
@@ -35,7 +35,7 @@ for d in $dirs include; do
 done
 mkdir -p "$stage/src/host"
 cp host/plugin_version.cpp host/plugin.map "$stage/src/host/"
-cp plugins.txt "$stage/src/"
+cp plugins.txt octave_flags.txt "$stage/src/"
 cp matlab/pixgraph_build.m "$stage/src/matlab/"
 cp matlab/private/*.m "$stage/src/matlab/private/"
 cp tools/package/Makefile "$stage/src/Makefile"

@@ -9,19 +9,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#define PIXGRAPH_OWN_HOST 1
+#include "compiler.h"
 
-/* Lets the compiler check format strings against their arguments, so a
- * mismatch (say, a size printed with the wrong width) fails the build here.
- * MinGW's "printf" means the old Microsoft formats; the host formats with
- * MinGW's C99 printf, which is what gnu_printf checks. */
-#if defined(__MINGW32__)
-#define PIXGRAPH_MEX_PRINTF(fmt, first) __attribute__((format(gnu_printf, fmt, first)))
-#elif defined(__GNUC__)
-#define PIXGRAPH_MEX_PRINTF(fmt, first) __attribute__((format(printf, fmt, first)))
-#else
-#define PIXGRAPH_MEX_PRINTF(fmt, first)
-#endif
+#define PIXGRAPH_OWN_HOST 1
 
 #ifdef __cplusplus
 extern "C" {
@@ -58,18 +48,8 @@ typedef enum {
 
 typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 
-/* The gateway every plug-in exports. Plug-ins are compiled with hidden
- * visibility, which a linker version script cannot undo, so the declaration
- * itself keeps the gateway visible. A Windows DLL exports what is marked
- * dllexport, and then nothing else. */
-#if defined(_WIN32)
-#define PIXGRAPH_MEX_EXPORT __declspec(dllexport)
-#elif defined(__GNUC__)
-#define PIXGRAPH_MEX_EXPORT __attribute__((visibility("default")))
-#else
-#define PIXGRAPH_MEX_EXPORT
-#endif
-PIXGRAPH_MEX_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+/* The gateway every plug-in exports: the declaration itself keeps it visible. */
+PIXGRAPH_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 
 /* Inspection */
 size_t mxGetM(const mxArray *a);
@@ -125,11 +105,21 @@ void mxFree(void *p);
 
 /* Errors (they do not return) and printing */
 void mexErrMsgTxt(const char *text);
-void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...) PIXGRAPH_MEX_PRINTF(2, 3);
-int mexPrintf(const char *format, ...) PIXGRAPH_MEX_PRINTF(1, 2);
+/* The formats are checked against their arguments, so a mismatch (say, a size
+ * printed with the wrong width) fails the build here. */
+void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...)
+    PIXGRAPH_PRINTF_FORMAT(2, 3);
+int mexPrintf(const char *format, ...) PIXGRAPH_PRINTF_FORMAT(1, 2);
 
-/* Calling back into the host's own functions ("sum" is provided). */
+/* Calling back into the host's own functions: "sum", and "maxNumCompThreads"
+ * where the test gives its answer (mexhost::CallOptions). mexCallMATLAB raises
+ * the function's error; mexCallMATLABWithTrap returns null when the function
+ * succeeded, otherwise the error as an array (a structure with the fields
+ * identifier and message, where MATLAB gives an MException), which the
+ * plug-in destroys. */
 int mexCallMATLAB(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[], const char *name);
+mxArray *mexCallMATLABWithTrap(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[],
+                               const char *name);
 
 #ifdef __cplusplus
 }

@@ -99,6 +99,9 @@ struct CallOptions {
   // ascending) into CallResult::outputProblems. Benchmarks turn it off, to
   // time the plug-in and not this host's own check.
   bool checkOutputs = true;
+  // What the host function maxNumCompThreads gives back (a copy), as MATLAB
+  // answers it; null: the host has no such function, as Octave has none.
+  const mxArray *maxNumCompThreads = nullptr;
 };
 
 struct CallResult {
@@ -113,6 +116,9 @@ struct CallResult {
   long badFrees = 0;              // mxFree/mxDestroyArray of pointers the host never gave
   std::string outputProblems;     // invalid sparse outputs, unassigned outputs, host calls
                                   // from a thread other than the gateway's (a failed call)
+  // The host functions the call asked for (mexCallMATLAB and
+  // mexCallMATLABWithTrap), in order.
+  std::vector<std::string> calledBack;
 
   const mxArray *out(std::size_t k) const {
     return k < outputs.size() ? outputs[k].get() : nullptr;

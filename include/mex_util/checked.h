@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "compiler.h"
 #include "mex.h"
 
-#define MEXUTIL_CALL_SITE const char *file = __builtin_FILE(), int line = __builtin_LINE()
+#define MEXUTIL_CALL_SITE \
+  const char *file = PIXGRAPH_CALLER_FILE(), int line = PIXGRAPH_CALLER_LINE()
 
 // Sizes and indices are taken as 64-bit signed values, so a negative or
 // too-large argument is seen as such on every host (MATLAB's mwSize is

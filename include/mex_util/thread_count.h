@@ -10,11 +10,11 @@
 #include "mex.h"
 #include "parallel/parallel.h"
 
-// MATLAB's own mex defines MATLAB_MEX_FILE; Octave's mex.h (octave_mex_h) and
-// the own host have no maxNumCompThreads, and there a call of an unknown
-// function raises an error that does not return.
-#if !defined(PIXGRAPH_SINGLE_THREAD) && defined(MATLAB_MEX_FILE) && !defined(octave_mex_h) && \
-    !defined(PIXGRAPH_OWN_HOST)
+// MATLAB's own mex defines MATLAB_MEX_FILE; Octave has no maxNumCompThreads,
+// so its builds (octave_mex_h) never ask. The own host's tree of plug-ins
+// built with MATLAB_MEX_FILE (build/matlab-threads) runs this branch against
+// the host's answer.
+#if !defined(PIXGRAPH_SINGLE_THREAD) && defined(MATLAB_MEX_FILE) && !defined(octave_mex_h)
 #define PIXGRAPH_ASK_MATLAB_THREADS 1
 #endif
 
@@ -39,10 +39,20 @@ inline int hostThreads() {
   return parallel::environmentThreads();
 }
 
+#if defined(PIXGRAPH_SMALL_GRAINS)
+// The fuzz trees share small calls only: they are instrumented throughout,
+// and threads writing the shared coverage counters side by side ran a call
+// of 4 million entries four times slower than one thread did.
+constexpr std::uint64_t kLargestSharedWork = std::uint64_t(1) << 16;
+#endif
+
 // The threads for work units cut into blocks by grain: 1 for a call too
 // small to share, which then never asks the host.
 inline int callThreads(std::uint64_t work, int blocks, const parallel::Grain &grain) {
   if (blocks <= 1 || work < 2 * grain.threadWork) return 1;
+#if defined(PIXGRAPH_SMALL_GRAINS)
+  if (work > kLargestSharedWork) return 1;
+#endif
   return parallel::threadsFor(work, blocks, hostThreads(), grain);
 }
 

@@ -76,12 +76,20 @@ struct Grain {
   std::uint64_t threadWork;
 };
 
+#if !defined(PIXGRAPH_SMALL_GRAINS)
 // Kernels that stream through memory at about a nanosecond per unit (an
 // entry or element): a thread per tenth of a millisecond.
 constexpr Grain kStreamingGrain = {std::uint64_t(1) << 16, 64, std::uint64_t(1) << 17};
 // Kernels that spend tens of nanoseconds per unit (the affinity weights):
 // many blocks, so that threads finish together.
 constexpr Grain kComputeGrain = {std::uint64_t(1) << 13, 256, std::uint64_t(1) << 13};
+#else
+// The fuzz trees' grains: blocks of a few units and a thread for a few more,
+// so that the inputs a fuzzer makes (tens of elements) are cut into blocks
+// and shared among threads, as only large inputs are in a release build.
+constexpr Grain kStreamingGrain = {4, 64, 8};
+constexpr Grain kComputeGrain = {2, 256, 4};
+#endif
 
 // The block count for work units: fixed by the work alone.
 inline int blockCount(std::uint64_t work, const Grain &grain) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "compiler.h"
+
 namespace pixgraph {
 
 // How many elements ahead of the current one a stream is fetched.
@@ -15,12 +17,8 @@ constexpr int kPrefetchAhead = 256;
 // an array's end, and a prefetch of an address outside it does not fault.
 template <class T>
 inline void prefetchAhead(const T *p) {
-#if defined(__GNUC__)
-  __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(p) +
-                                                    kPrefetchAhead * sizeof(T)));
-#else
-  (void)p;
-#endif
+  PIXGRAPH_PREFETCH(reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(p) +
+                                                   kPrefetchAhead * sizeof(T)));
 }
 
 }  // namespace pixgraph

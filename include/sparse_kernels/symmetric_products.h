@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "compiler.h"
 #include "sparse_kernels/index.h"
-#include "sparse_kernels/no_contraction.h"
 #include "sparse_kernels/prefetch.h"
 
 namespace pixgraph {

@@ -19,7 +19,8 @@
 //                                     for a plug-in that hands a sparse input back
 //                                     as an output (the host's copy of it reads
 //                                     the whole storage)
-// A call runs on one thread unless OMP_NUM_THREADS says otherwise.
+// A call runs on two threads (one in a tree without PIXGRAPH_SMALL_GRAINS)
+// unless OMP_NUM_THREADS says otherwise.
 //
 // One kind of call is not made: a sampled window_pair_map call whose walk
 // would draw more than kMaxSampledDraws random numbers (see
@@ -253,7 +254,7 @@ class Decoder {
   // them, decode as they did.
   std::vector<mwSize> shape() {
     std::vector<mwSize> dims;
-    switch (pick(11)) {
+    switch (pick(12)) {
       case 0:
         dims = {1, 1};
         break;
@@ -288,11 +289,16 @@ class Decoder {
         dims = pick(2) == 0 ? std::vector<mwSize>{0, edge} : std::vector<mwSize>{edge, 0};
         break;
       }
-      default:
+      case 10:
         // Up to 16 rows, the rows of a decoded sparse matrix, and 32 columns:
         // a block of vectors for the products (more than 16 takes the block
         // kernel's steps of four columns, two and one).
         dims = {mwSize(pick(17)), mwSize(pick(33))};
+        break;
+      default:
+        // Tall: rows enough for several blocks of rows (sixteen at least
+        // each) and a few columns.
+        dims = {mwSize(pick(257)), mwSize(pick(17))};
         break;
     }
     std::size_t count = elementCount(dims);
@@ -882,12 +888,15 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     std::fprintf(stderr, "fuzz_plugins: cannot load %s: %s\n", path.c_str(), e.what());
     std::exit(2);
   }
-  // One thread a call unless asked otherwise: the coverage counters of this
-  // build are shared by every thread, and threads writing them side by side
-  // made a call of 4 million entries six times slower (a timeout). The
-  // threaded paths are the ThreadSanitizer unit tests' job; the cutting into
-  // blocks runs here all the same.
+  // Two threads a call unless asked otherwise: with the small grains of
+  // make's fuzz trees even the fuzzer's small inputs are cut into blocks that
+  // two threads share. With release grains only large calls share, and those
+  // the shared coverage counters slow down (see callThreads), so one thread.
+#if defined(PIXGRAPH_SMALL_GRAINS)
+  setenv("OMP_NUM_THREADS", "2", 0);
+#else
   setenv("OMP_NUM_THREADS", "1", 0);
+#endif
   config.print = envFlag("PIXGRAPH_FUZZ_PRINT");
   config.allowUnassigned = !envFlag("PIXGRAPH_FUZZ_STRICT_OUTPUTS");
   // The plug-ins that, without an output, write their result over input 1.

@@ -73,7 +73,7 @@ class Encoder:
         self.u64(struct.unpack("<Q", struct.pack("<d", v))[0])
 
     def shape(self, dims):
-        shapes = 11
+        shapes = 12
         if dims == [1, 1]:
             self.pick(shapes, 0)
         elif len(dims) == 2 and dims[0] == 1 and dims[1] <= 16:
@@ -104,6 +104,10 @@ class Encoder:
             self.pick(shapes, 10)
             self.pick(17, dims[0])
             self.pick(33, dims[1])
+        elif len(dims) == 2 and dims[0] <= 256 and dims[1] <= 16:
+            self.pick(shapes, 11)
+            self.pick(257, dims[0])
+            self.pick(17, dims[1])
         else:
             raise ValueError("shape not needed by the seeds: %r" % dims)
 
@@ -570,6 +574,79 @@ FIT_SIZE_SEEDS = {
     "hundred_and_one_channels": fit_sizes(1, [1, 1], 101, 101),
     "power_2to30": fit_sizes(1073741824, [2, 2], 1, 4),
 }
+# Inputs just large enough to be cut into blocks and shared by two threads in
+# the fuzz trees, whose grains are a few work units (PIXGRAPH_SMALL_GRAINS):
+# every threaded kernel from the start of a campaign.
+def small_ints(count, seed):
+    """count values from -13 to 47, two bytes each to encode."""
+    return [(k * 7 + seed) % 61 - 13 for k in range(count)]
+
+
+def band(n, values_seed=0, imag=False):
+    """The lower triangle of an n x n tridiagonal matrix, n up to 16."""
+    columns = [[j, j + 1] if j + 1 < n else [j] for j in range(n)]
+    count = sum(len(c) for c in columns)
+    return sp(n, n, columns, small_ints(count, values_seed),
+              small_ints(count, values_seed + 3) if imag else None)
+
+
+def broadcast_seeds():
+    seeds = {}
+    for cls in ("double", "single"):
+        for is_complex in (False, True):
+            for direction in ("row", "col"):
+                a = small_ints(64, 1)
+                v = small_ints(8, 2)
+                if is_complex:
+                    A = cnum(cls, [8, 8], a, small_ints(64, 5))
+                    f = cnum(cls, [8, 1], v, small_ints(8, 6))
+                else:
+                    A, f = num(cls, [8, 8], a), num(cls, [8, 1], v)
+                name = "shared_%s_%s%s" % (direction, cls, "_complex" if is_complex else "")
+                seeds[name] = call(1 if direction == "row" else 0, [A, f, word(".*"),
+                                                                    word(direction)])
+    return seeds
+
+
+def labels_of(count, classes):
+    return [1 + (k * 5 + k // 3) % classes for k in range(count)]
+
+
+SHARED_SEEDS = {
+    "window_pair_map": {"shared_columns": call(2, [row([6, 9]), row([2, 1])])},
+    "lower_sym_product": {"shared_band": call(1, [col("double", small_ints(16, 4)), band(16)])},
+    "sym_row_sums": {"shared_band": call(1, [band(16, 1)])},
+    "projected_sym_product": {
+        "shared_band": call(1, [col("double", small_ints(16, 4)), band(16, 2),
+                                sp(16, 2, [list(range(0, 16, 2)), list(range(1, 16, 2))],
+                                   [1] * 16),
+                                sp(2, 2, [[0], [0, 1]], [3, 1, 2])])},
+    "diag_scale_sparse": {
+        "shared_both_sides": call(1, [band(16), col("double", small_ints(16, 1)),
+                                      row(small_ints(16, 2))]),
+        "shared_complex_columns": call(1, [band(16, 3, imag=True), empty(0, 0),
+                                           col("double", small_ints(16, 7))]),
+    },
+    "unit_norm_columns": {
+        "shared_in_place": call(0, [num("double", [8, 8], small_ints(64, 3))]),
+        "shared_tall": call(1, [num("double", [64, 4], small_ints(256, 9))]),
+    },
+    "row_argmax": {
+        "shared_tall_ties_and_nan": call(1, [num("double", [64, 4],
+                                                 [math.nan if k % 13 == 0 else (k * 3) % 5
+                                                  for k in range(256)])]),
+    },
+    "label_block_sums": {
+        "shared_columns": call(1, [col("int32", labels_of(8, 8)),
+                                   num("double", [8, 8], small_ints(64, 2))]),
+        "shared_tall": call(1, [col("int32", labels_of(64, 4)),
+                                num("double", [64, 4], small_ints(256, 5))]),
+    },
+    "broadcast_vector_op": broadcast_seeds(),
+}
+for plugin, seeds in SHARED_SEEDS.items():
+    SEEDS[plugin].update(seeds)
+
 SIZE_SEEDS["coarse_to_fine_fit"] = FIT_SIZE_SEEDS
 SIZE_SEEDS["tile_sweep_fit"] = FIT_SIZE_SEEDS
 for plugin, seeds in SIZE_SEEDS.items():

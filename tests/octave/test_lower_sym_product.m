@@ -43,7 +43,7 @@ function test_lower_sym_product ()
   assert (lower_sym_product (complex ([1 2; 3 4; 5 6], 1), tril (W)), W * [1 2; 3 4; 5 6]);
   assert (size (lower_sym_product (zeros (0, 3), sparse (0, 0))), [0 1]);
   check_error (@() lower_sym_product (zeros (3, 0), tril (W)), ...
-               'x (input 1) must hold at least as many values as W (input 2) has rows, 3; got 0.');
+               'x (input 1) must hold at least 3 values, as many as W (input 2) has rows; got 0.');
   assert (lower_sym_product (zeros (0, 1), sparse (0, 0)), zeros (0, 1));
   assert (lower_sym_product ([1; 2; 3], sparse (3, 3)), zeros (3, 1));
   assert (lower_sym_product ([1; 2; 3], spdiags ([2; 0; -1], 0, 3, 3)), [2; 0; -3]);

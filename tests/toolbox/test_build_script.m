@@ -21,7 +21,8 @@ for k = 1:numel (names)
     plugin_dirs{end+1} = strtok (names(k).sources{s}, '/');
   end
 end
-entries = unique ([{'plugins.txt', 'matlab', 'host', 'include', 'examples'}, plugin_dirs]);
+entries = unique ([{'plugins.txt', 'octave_flags.txt', 'matlab', 'host', 'include', 'examples'}, ...
+                   plugin_dirs]);
 for k = 1:numel (entries)
   if (exist (fullfile (source_root, entries{k})))
     [status, out] = system (sprintf ('cp -rp "%s" "%s"', fullfile (source_root, entries{k}), tree));

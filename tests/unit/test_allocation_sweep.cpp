@@ -24,9 +24,9 @@ using gateway::args;
 
 namespace {
 
-struct Failure {
-  std::string id, text;
-};
+using Failure = gateway::Error;
+using gateway::exactly;
+using gateway::fingerprint;
 
 struct Path {
   const char *plugin;
@@ -38,34 +38,6 @@ struct Path {
   std::vector<Failure> failures;
 };
 
-// Everything a caller can see of an array: class, shape and values (of the
-// first element's fields, for the options structures here).
-std::string fingerprint(const mxArray *a) {
-  if (a == nullptr) return "unset";
-  std::string out = std::to_string(mxGetClassID(a)) + (mxIsComplex(a) ? "c" : "r") + "[";
-  for (mwSize k = 0; k < mxGetNumberOfDimensions(a); ++k)
-    out += std::to_string(mxGetDimensions(a)[k]) + " ";
-  out += "]";
-  auto add = [&out](const std::vector<double> &v) {
-    for (double x : v) out += " " + std::to_string(x);
-  };
-  if (mxIsStruct(a)) {
-    for (int f = 0; f < mxGetNumberOfFields(a); ++f)
-      out += std::string(" ") + mxGetFieldNameByNumber(a, f) + ": " +
-             fingerprint(mxGetFieldByNumber(a, 0, f));
-  } else if (mxIsSparse(a)) {
-    const SparseCopy s = readSparse(a);
-    for (long long j : s.jc) out += " " + std::to_string(j);
-    for (long long i : s.ir) out += " " + std::to_string(i);
-    add(s.pr);
-    add(s.pi);
-  } else {
-    add(values(a));
-    if (mxIsComplex(a)) add(imagValues(a));
-  }
-  return out;
-}
-
 std::string fingerprint(const CallResult &r, const std::vector<ArrayPtr> &inputs) {
   std::string out = r.printed;
   for (const ArrayPtr &o : r.outputs) out += "\n" + fingerprint(o.get());
@@ -73,7 +45,7 @@ std::string fingerprint(const CallResult &r, const std::vector<ArrayPtr> &inputs
   return out;
 }
 
-void sweep(const Path &p) {
+void sweep(const Path &p, gateway::SiteLines &sites) {
   SCOPED_TRACE(std::string(p.plugin) + ", " + p.what);
   const std::vector<ArrayPtr> reference = p.inputs();
   std::string undisturbed;
@@ -97,9 +69,7 @@ void sweep(const Path &p) {
       EXPECT_EQ(fingerprint(r, in), undisturbed);
       break;
     }
-    EXPECT_FALSE(r.ok) << "allocation " << k;
-    EXPECT_EQ(r.errorId, p.failures[k].id) << "allocation " << k;
-    EXPECT_EQ(r.errorText, p.failures[k].text) << "allocation " << k;
+    gateway::expectError(r, p.failures[k], sites, "allocation " + std::to_string(k));
     EXPECT_EQ(r.printed, "") << "allocation " << k;
     for (std::size_t i = 0; i < in.size(); ++i)
       EXPECT_EQ(fingerprint(in[i].get()), fingerprint(reference[i].get()))
@@ -111,10 +81,9 @@ void sweep(const Path &p) {
 
 ArrayPtr row(const std::vector<double> &v) { return dense(1, static_cast<mwSize>(v.size()), v); }
 
-// The failed read of a text through the checked wrapper called as needle.
-Failure textFailure(const char *file, const char *needle) {
-  return {"", gateway::illegalCall("mxArrayToString", file, needle,
-                                   "non-character array / out of memory")};
+// The failed read of a text through the checked wrapper called at site of file.
+Failure textFailure(const char *file, int site) {
+  return gateway::illegalCall("mxArrayToString", file, "non-character array / out of memory", site);
 }
 
 const char *const kWeights = "affinity/pixel_pair_weights.cpp";
@@ -145,8 +114,8 @@ std::vector<Field> histogram(const char *mode, mxClassID indexClass) {
 }
 
 const Failure kWeightsOutput = {"", "Not enough memory for the output matrix"};
-const Failure kWeightsMode = textFailure(kWeights, "mxArrayToStringChecked(mxGetFieldChecked(");
-const Failure kMode2 = textFailure(kOptions, "mxArrayToStringChecked(A)");
+const Failure kWeightsMode = textFailure(kWeights, 1);
+const Failure kMode2 = textFailure(kOptions, 5);  // getString's text, after the class read
 Failure int32Values(int n) {
   return {"mex_util:outOfMemory", "Not enough memory for " + std::to_string(n) + " int32 values."};
 }
@@ -376,8 +345,8 @@ std::vector<Path> paths() {
                  ArrayPtr v = numeric(mxSINGLE_CLASS, 1, 1, {3});
                  return args(std::move(A), std::move(v), string(".*"), string("col"));
                },
-               {textFailure(broadcast, "mxArrayToStringChecked(prhs[2])"),
-                textFailure(broadcast, "mxArrayToStringChecked(prhs[3])"),
+               {textFailure(broadcast, 1),  // the operator
+                textFailure(broadcast, 2),  // the direction
                 {"broadcast_vector_op:outOfMemory",
                  "Not enough memory for the result, an array of 2 elements."}}});
   return p;
@@ -386,7 +355,8 @@ std::vector<Path> paths() {
 }  // namespace
 
 TEST(AllocationSweep, EveryPluginEndsEveryFailedAllocationCleanly) {
-  for (const Path &p : paths()) sweep(p);
+  gateway::SiteLines sites;
+  for (const Path &p : paths()) sweep(p, sites);
 }
 
 // Every plug-in of plugins.txt has a path in the table or its own sweep.

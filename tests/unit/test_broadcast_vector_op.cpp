@@ -7,15 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <complex>
-#include <fstream>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "plugins.h"
+#include "gateway_checks.h"
 
 using namespace mexhost;
+using gateway::args;
 
 namespace {
 
@@ -30,20 +29,6 @@ CallResult callOp(int nlhs, const mxArray *A, const mxArray *v, const char *op,
                   const char *direction, const CallOptions &options = CallOptions()) {
   auto o = string(op), d = string(direction);
   return callOp(nlhs, {A, v, o.get(), d.get()}, options);
-}
-
-// Line of the first line of the gateway that contains needle.
-int gatewayLine(const std::string &needle) {
-  std::ifstream in(std::string(PIXGRAPH_SOURCE_DIR) + "/" + kGateway);
-  std::string text;
-  for (int line = 1; std::getline(in, text); ++line)
-    if (text.find(needle) != std::string::npos) return line;
-  return -1;
-}
-
-std::string illegalCall(const std::string &call, int line, const std::string &problem) {
-  return "Illegal call to " + call + " on line " + std::to_string(line) + " of \"" + kGateway +
-         "\": " + problem;
 }
 
 // A complex array of the given class; values are converted to the class.
@@ -211,55 +196,67 @@ TEST(BroadcastVectorOp, RandomArraysMatchTheProducts) {
 TEST(BroadcastVectorOp, TwoOutputsAreRefusedWithoutWritingA) {
   auto A = dense(1, 2, {1, 2});
   auto v = dense(1, 1, {3});
-  for (int nlhs : {2, 3}) {
-    CallResult r = callOp(nlhs, A.get(), v.get(), ".*", "row");
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.errorId, "broadcast_vector_op:nargout");
-    EXPECT_EQ(r.errorText, "broadcast_vector_op returns at most one output, B; " +
-                               std::to_string(nlhs) + " were requested.");
-    EXPECT_EQ(values(A.get()), (std::vector<double>{1, 2}));
-    EXPECT_EQ(r.leftBlocks, 0);
-    EXPECT_EQ(r.allocations, 2);  // the two texts
-  }
-  EXPECT_EQ(callOp(2, A.get(), v.get(), ".*", "rows").errorText, "enter col or row\n");
+  auto op = string(".*"), row = string("row"), rows = string("rows");
+  using gateway::exactly;
+  // Both texts are read, and freed, before the output count is looked at.
+  const gateway::Refusal cases[] = {
+      {"two outputs",
+       {A.get(), v.get(), op.get(), row.get()},
+       exactly("broadcast_vector_op:nargout",
+               "broadcast_vector_op returns at most one output, B; 2 were requested."),
+       2,
+       2},
+      {"three outputs",
+       {A.get(), v.get(), op.get(), row.get()},
+       exactly("broadcast_vector_op:nargout",
+               "broadcast_vector_op returns at most one output, B; 3 were requested."),
+       3,
+       2},
+      {"two outputs, an unknown direction",
+       {A.get(), v.get(), op.get(), rows.get()},
+       exactly("", "enter col or row\n"),
+       2,
+       2},
+  };
+  gateway::expectRefused("broadcast_vector_op", cases);
 }
 
 TEST(BroadcastVectorOp, SystemMessages) {
-  auto A = dense(1, 2, {1, 2});
-  auto v = dense(1, 2, {3, 4});
-  auto ints = numeric(mxINT32_CLASS, 1, 2, {1, 2});
   struct Case {
-    const mxArray *A;
+    bool intA;
     const char *op, *direction;
     const char *text;
   };
   const Case cases[] = {
-      {A.get(), ".*", "rows", "enter col or row\n"},
-      {A.get(), ".*", "Row", "enter col or row\n"},
-      {A.get(), ".*", "", "enter col or row\n"},
+      {false, ".*", "rows", "enter col or row\n"},
+      {false, ".*", "Row", "enter col or row\n"},
+      {false, ".*", "", "enter col or row\n"},
       // The direction is checked before the operator.
-      {A.get(), "+", "COL", "enter col or row\n"},
-      {A.get(), "-", "col ", "enter col or row\n"},
-      {A.get(), "+", "row", "todo\n"},
-      {A.get(), "-", "row", "enter +,.*\n"},
-      {A.get(), "*", "col", "enter +,.*\n"},
-      {A.get(), ".* ", "col", "enter +,.*\n"},
-      {ints.get(), ".*", "row", "wrong input class type\n"},
+      {false, "+", "COL", "enter col or row\n"},
+      {false, "-", "col ", "enter col or row\n"},
+      {false, "+", "row", "todo\n"},
+      {false, "-", "row", "enter +,.*\n"},
+      {false, "*", "col", "enter +,.*\n"},
+      {false, ".* ", "col", "enter +,.*\n"},
+      {true, ".*", "row", "wrong input class type\n"},
       // The class is checked after the texts.
-      {ints.get(), ".*", "rows", "enter col or row\n"},
+      {true, ".*", "rows", "enter col or row\n"},
   };
-  for (const Case &c : cases)
-    for (int nlhs : {0, 1}) {
-      CallResult r = callOp(nlhs, c.A, v.get(), c.op, c.direction);
-      const std::string what =
-          std::string(c.op) + " " + c.direction + ", " + std::to_string(nlhs) + " output(s)";
-      EXPECT_FALSE(r.ok) << what;
-      EXPECT_EQ(r.errorId, "") << what;
-      EXPECT_EQ(r.errorText, c.text) << what;
-      EXPECT_EQ(r.leftBlocks, 0) << what << ": both texts are freed";
-      EXPECT_EQ(r.leftArrays, 0) << what;
-      EXPECT_EQ(values(A.get()), (std::vector<double>{1, 2})) << what;
+  // Both texts are read, and freed, before any of these messages; with an
+  // output, an int32 A has its output made, and destroyed, before its class
+  // is refused.
+  for (int nlhs : {0, 1}) {
+    std::vector<gateway::Refusal> refusals;
+    for (const Case &c : cases) {
+      ArrayPtr A = c.intA ? numeric(mxINT32_CLASS, 1, 2, {1, 2}) : dense(1, 2, {1, 2});
+      const bool madeOutput = c.intA && nlhs == 1 && c.text[0] == 'w';
+      refusals.push_back(
+          {std::string(c.op) + " " + c.direction,
+           args(std::move(A), dense(1, 2, {3, 4}), string(c.op), string(c.direction)),
+           gateway::exactly("", c.text), nlhs, madeOutput ? 3 : 2});
     }
+    gateway::expectRefused("broadcast_vector_op", refusals);
+  }
 }
 
 TEST(BroadcastVectorOp, CheckedWrapperReports) {
@@ -269,64 +266,59 @@ TEST(BroadcastVectorOp, CheckedWrapperReports) {
   auto intV = numeric(mxINT32_CLASS, 1, 2, {3, 4});
   auto text = string("ab");
   auto op = string(".*"), row = string("row"), number = scalar(1);
-  const int elementsLine = gatewayLine("mxGetNumberOfElementsChecked(v)");
-  const int aElementsLine = gatewayLine("mxGetNumberOfElementsChecked(A)");
-  const int opLine = gatewayLine("mxArrayToStringChecked(prhs[2])");
-  const int directionLine = gatewayLine("mxArrayToStringChecked(prhs[3])");
-  const int createLine = gatewayLine("mxCreateNumericArrayChecked(");
-  const int vPiLine = gatewayLine("p.vi = mxGetPiChecked(v)");
-  struct Case {
-    const char *what;
-    int nlhs;
-    std::vector<const mxArray *> inputs;
-    std::string text;
+  // The wrappers' call sites in the order they stand in the gateway: v's
+  // imaginary part (in doubleParts), the element counts of v and A, the
+  // operator's and the direction's texts, the new output.
+  auto illegal = [](const char *call, const char *problem, int site) {
+    return gateway::illegalCall(call, kGateway, problem, site);
   };
-  const Case cases[] = {
+  const gateway::Refusal cases[] = {
       {"null v",
-       1,
        {A.get(), nullptr, op.get(), row.get()},
-       illegalCall("mxGetNumberOfElements", elementsLine, "Invalid NULL input (input #1)")},
+       illegal("mxGetNumberOfElements", "Invalid NULL input (input #1)", 2)},
       {"null A",
-       1,
        {nullptr, v.get(), op.get(), row.get()},
-       illegalCall("mxGetNumberOfElements", aElementsLine, "Invalid NULL input (input #1)")},
+       illegal("mxGetNumberOfElements", "Invalid NULL input (input #1)", 3)},
       {"numeric operator",
-       0,
        {A.get(), v.get(), number.get(), row.get()},
-       illegalCall("mxArrayToString", opLine, "non-character array / out of memory")},
+       illegal("mxArrayToString", "non-character array / out of memory", 4),
+       0,
+       1},
       {"null direction",
-       0,
        {A.get(), v.get(), op.get(), nullptr},
-       illegalCall("mxArrayToString", directionLine, "Invalid NULL input (input #1)")},
-      {"numeric direction",
-       1,
-       {A.get(), v.get(), op.get(), number.get()},
-       illegalCall("mxArrayToString", directionLine, "non-character array / out of memory")},
-      {"int32 v for double A",
+       illegal("mxArrayToString", "Invalid NULL input (input #1)", 5),
        0,
-       {A.get(), intV.get(), op.get(), row.get()},
-       illegalCall("mxGetPi", vPiLine, "input array is not a double (input #1)")},
-      {"single v for double A",
+       1},
+      {"numeric direction",
+       {A.get(), v.get(), op.get(), number.get()},
+       illegal("mxArrayToString", "non-character array / out of memory", 5),
        1,
+       2},
+      {"int32 v for double A",
+       {A.get(), intV.get(), op.get(), row.get()},
+       illegal("mxGetPi", "input array is not a double (input #1)", 1),
+       0,
+       2},
+      // The new output is left to the host.
+      {"single v for double A",
        {A.get(), single.get(), op.get(), row.get()},
-       illegalCall("mxGetPi", vPiLine, "input array is not a double (input #1)")},
+       illegal("mxGetPi", "input array is not a double (input #1)", 1),
+       1,
+       3,
+       1},
       // With an output, an A that cannot be created is reported before the class check.
       {"char A with an output",
+       {text.get(), v.get(), op.get(), row.get()},
+       illegal("mxCreateNumericArray", "Invalid class type (input #3)", 6),
        1,
-       {text.get(), v.get(), op.get(), row.get()},
-       illegalCall("mxCreateNumericArray", createLine, "Invalid class type (input #3)")},
+       2},
       {"char A in place",
-       0,
        {text.get(), v.get(), op.get(), row.get()},
-       "wrong input class type\n"},
+       gateway::exactly("", "wrong input class type\n"),
+       0,
+       2},
   };
-  for (const Case &c : cases) {
-    CallResult r = callOp(c.nlhs, c.inputs);
-    EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_EQ(r.errorText, c.text) << c.what;
-    EXPECT_EQ(r.leftBlocks, 0) << c.what << ": both texts are freed";
-    EXPECT_EQ(values(A.get()), (std::vector<double>{1, 2})) << c.what;
-  }
+  gateway::expectRefused("broadcast_vector_op", cases);
 }
 
 TEST(BroadcastVectorOp, InputsLeftOpen) {
@@ -339,41 +331,53 @@ TEST(BroadcastVectorOp, InputsLeftOpen) {
   auto sparseA = sparse(2, 2, {0, 1, 1}, {0}, {1.0});
   auto sparseV = sparse(1, 2, {0, 1, 1}, {0}, {1.0});
   auto op = string(".*"), row = string("row");
-  struct Case {
-    const char *what;
-    std::vector<const mxArray *> inputs;
-    const char *id;
-  };
-  const Case cases[] = {
-      {"no input", {}, "broadcast_vector_op:nargin"},
-      {"three inputs", {A.get(), v.get(), op.get()}, "broadcast_vector_op:nargin"},
-      {"v with no elements",
-       {A.get(), emptyV.get(), op.get(), row.get()},
-       "broadcast_vector_op:emptyVector"},
-      {"sparse A", {sparseA.get(), v.get(), op.get(), row.get()}, "broadcast_vector_op:sparse"},
-      {"sparse v", {A.get(), sparseV.get(), op.get(), row.get()}, "broadcast_vector_op:sparse"},
-      {"double v for single A",
-       {single.get(), doubleV.get(), op.get(), row.get()},
-       "broadcast_vector_op:vectorClass"},
-      {"int8 v for single A",
-       {single.get(), int8V.get(), op.get(), row.get()},
-       "broadcast_vector_op:vectorClass"},
-  };
-  for (const Case &c : cases)
-    for (int nlhs : {0, 1}) {
-      CallResult r = callOp(nlhs, c.inputs);
-      EXPECT_FALSE(r.ok) << c.what;
-      EXPECT_EQ(r.errorId, c.id) << c.what << ": " << r.errorText;
-      EXPECT_FALSE(r.errorText.empty()) << c.what;
-      EXPECT_EQ(r.leftBlocks, 0) << c.what;
-      EXPECT_EQ(r.leftArrays, 0) << c.what;
-      EXPECT_EQ(values(A.get()), (std::vector<double>{1, 2, 3, 4})) << c.what;
-      EXPECT_EQ(values(single.get()), (std::vector<double>{1, 2, 3, 4})) << c.what;
-    }
+  using gateway::exactly;
+  using gateway::withId;
+  // The texts are read (and freed) before these checks and, with an output,
+  // the output is made (and destroyed) too.
+  for (int nlhs : {0, 1}) {
+    const long made = 2 + nlhs;
+    const gateway::Refusal cases[] = {
+        {"no input",
+         {},
+         exactly("broadcast_vector_op:nargin",
+                 "broadcast_vector_op needs four inputs: A, v, the operator and the direction; "
+                 "got 0."),
+         nlhs},
+        {"three inputs", {A.get(), v.get(), op.get()}, withId("broadcast_vector_op:nargin"), nlhs},
+        {"v with no elements",
+         {A.get(), emptyV.get(), op.get(), row.get()},
+         withId("broadcast_vector_op:emptyVector"),
+         nlhs,
+         made},
+        {"sparse A",
+         {sparseA.get(), v.get(), op.get(), row.get()},
+         withId("broadcast_vector_op:sparse"),
+         nlhs,
+         made},
+        {"sparse v",
+         {A.get(), sparseV.get(), op.get(), row.get()},
+         withId("broadcast_vector_op:sparse"),
+         nlhs,
+         made},
+        {"double v for single A",
+         {single.get(), doubleV.get(), op.get(), row.get()},
+         withId("broadcast_vector_op:vectorClass"),
+         nlhs,
+         made},
+        {"int8 v for single A",
+         {single.get(), int8V.get(), op.get(), row.get()},
+         withId("broadcast_vector_op:vectorClass"),
+         nlhs,
+         made},
+    };
+    gateway::expectRefused("broadcast_vector_op", cases);
+  }
 }
 
 TEST(BroadcastVectorOp, EveryFailedAllocationEndsWithAnError) {
   auto v = dense(1, 2, {10, 20});
+  gateway::SiteLines sites;
   for (int nlhs : {0, 1}) {
     for (long k = 0;; ++k) {
       ASSERT_LT(k, 10);
@@ -389,14 +393,13 @@ TEST(BroadcastVectorOp, EveryFailedAllocationEndsWithAnError) {
         break;
       }
       EXPECT_EQ(values(A.get()), (std::vector<double>{1, 3, 2, 4}));
-      if (k < 2) {
-        const int line = gatewayLine(k == 0 ? "mxArrayToStringChecked(prhs[2])"
-                                            : "mxArrayToStringChecked(prhs[3])");
-        EXPECT_EQ(r.errorText,
-                  illegalCall("mxArrayToString", line, "non-character array / out of memory"));
-      } else {
-        EXPECT_EQ(r.errorId, "broadcast_vector_op:outOfMemory") << r.errorText;
-      }
+      // The operator's text (site 1), the direction's (site 2), then the output.
+      gateway::expectError(r,
+                           k < 2 ? gateway::illegalCall("mxArrayToString", kGateway,
+                                                        "non-character array / out of memory",
+                                                        static_cast<int>(k) + 1)
+                                 : gateway::withId("broadcast_vector_op:outOfMemory"),
+                           sites, "allocation " + std::to_string(k));
     }
   }
 }

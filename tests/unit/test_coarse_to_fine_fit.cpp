@@ -12,24 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "plugins.h"
+#include "gateway_checks.h"
 
 using namespace mexhost;
 
 namespace {
 
-template <class... A>
-std::vector<ArrayPtr> args(A &&...a) {
-  std::vector<ArrayPtr> v;
-  (v.push_back(std::forward<A>(a)), ...);
-  return v;
-}
-
-std::vector<const mxArray *> raw(const std::vector<ArrayPtr> &arrays) {
-  std::vector<const mxArray *> out;
-  for (const ArrayPtr &a : arrays) out.push_back(a.get());
-  return out;
-}
+using gateway::args;
+using gateway::raw;
 
 ArrayPtr row(const std::vector<double> &v) { return dense(1, static_cast<mwSize>(v.size()), v); }
 
@@ -476,40 +466,58 @@ TEST(CoarseToFineFit, InputsOutsideTheContract) {
     const char *what;
     int input;  // 0-based input to replace; -1 drops the last one
     ArrayPtr value;
-    const char *id;
+    gateway::Error error;
   };
+  using gateway::exactly;
+  using gateway::withId;
   Case cases[] = {
-      {"seven inputs", -1, nullptr, "coarse_to_fine_fit:nargin"},
-      {"int32 power", 0, numeric(mxINT32_CLASS, 1, 1, {1}), "coarse_to_fine_fit:input"},
+      {"seven inputs", -1, nullptr,
+       exactly("coarse_to_fine_fit:nargin",
+               "The fit needs eight inputs: power, dims, X, A, W, V, K and mode; got 7.")},
+      {"int32 power", 0, numeric(mxINT32_CLASS, 1, 1, {1}), withId("coarse_to_fine_fit:input")},
       {"single X", 2, numeric(mxSINGLE_CLASS, 24, 1, std::vector<double>(24, 0.5)),
-       "coarse_to_fine_fit:input"},
+       exactly("coarse_to_fine_fit:input",
+               "The current fit X (input 3) must be a full real double array.")},
       {"complex W", 4, complexDense(96, 1, std::vector<double>(96, 1), std::vector<double>(96, 1)),
-       "coarse_to_fine_fit:input"},
-      {"sparse V", 5, sparse(4, 1, {0, 4}, {0, 1, 2, 3}, {1, 1, 1, 1}), "coarse_to_fine_fit:input"},
-      {"char mode", 7, string("0"), "coarse_to_fine_fit:input"},
-      {"logical K", 6, numeric(mxLOGICAL_CLASS, 1, 1, {1}), "coarse_to_fine_fit:input"},
-      {"null A", 3, nullptr, "coarse_to_fine_fit:input"},
-      {"empty power", 0, dense(0, 0, {}), "coarse_to_fine_fit:input"},
-      {"empty mode", 7, dense(1, 0, {}), "coarse_to_fine_fit:input"},
-      {"NaN power", 0, scalar(NAN), "coarse_to_fine_fit:power"},
-      {"dims of one element", 1, scalar(3), "coarse_to_fine_fit:input"},
-      {"0 rows", 1, row({0, 4}), "coarse_to_fine_fit:size"},
-      {"0.5 columns", 1, row({3, 0.5}), "coarse_to_fine_fit:size"},
-      {"NaN rows", 1, row({NAN, 4}), "coarse_to_fine_fit:size"},
-      {"3e9 rows", 1, row({3e9, 1}), "coarse_to_fine_fit:size"},
-      {"K = 0", 6, scalar(0), "coarse_to_fine_fit:channels"},
-      {"K = 0.99", 6, scalar(0.99), "coarse_to_fine_fit:channels"},
-      {"K = 101", 6, scalar(101), "coarse_to_fine_fit:channels"},
-      {"NaN K", 6, scalar(NAN), "coarse_to_fine_fit:channels"},
-      {"empty K", 6, dense(0, 1, {}), "coarse_to_fine_fit:input"},
-      {"rows cols K 8 at 2^31", 1, row({16384, 16384}), "coarse_to_fine_fit:tooLarge"},
-      {"largest sizes", 1, row({2147483647, 2147483647}), "coarse_to_fine_fit:tooLarge"},
-      {"X one short", 2, column(std::vector<double>(23, 0.5)), "coarse_to_fine_fit:length"},
-      {"A one short", 3, column(std::vector<double>(23, 0.5)), "coarse_to_fine_fit:length"},
-      {"W one short", 4, column(std::vector<double>(95, 0.5)), "coarse_to_fine_fit:length"},
-      {"V one short", 5, column({1, 1, 1}), "coarse_to_fine_fit:length"},
-      {"K larger than the arrays", 6, scalar(3), "coarse_to_fine_fit:length"},
+       withId("coarse_to_fine_fit:input")},
+      {"sparse V", 5, sparse(4, 1, {0, 4}, {0, 1, 2, 3}, {1, 1, 1, 1}),
+       withId("coarse_to_fine_fit:input")},
+      {"char mode", 7, string("0"), withId("coarse_to_fine_fit:input")},
+      {"logical K", 6, numeric(mxLOGICAL_CLASS, 1, 1, {1}), withId("coarse_to_fine_fit:input")},
+      {"null A", 3, nullptr, withId("coarse_to_fine_fit:input")},
+      {"empty power", 0, dense(0, 0, {}),
+       exactly("coarse_to_fine_fit:input",
+               "The grid exponent (input 1) must hold at least 1 value, the first of which is "
+               "used; got 0.")},
+      {"empty mode", 7, dense(1, 0, {}), withId("coarse_to_fine_fit:input")},
+      {"NaN power", 0, scalar(NAN), withId("coarse_to_fine_fit:power")},
+      {"dims of one element", 1, scalar(3), withId("coarse_to_fine_fit:input")},
+      {"0 rows", 1, row({0, 4}),
+       exactly("coarse_to_fine_fit:size",
+               "The number of rows (input 2, first element) must be a whole number from 1 to "
+               "2147483647 after truncation toward zero; got 0.")},
+      {"0.5 columns", 1, row({3, 0.5}), withId("coarse_to_fine_fit:size")},
+      {"NaN rows", 1, row({NAN, 4}), withId("coarse_to_fine_fit:size")},
+      {"3e9 rows", 1, row({3e9, 1}), withId("coarse_to_fine_fit:size")},
+      {"K = 0", 6, scalar(0), withId("coarse_to_fine_fit:channels")},
+      {"K = 0.99", 6, scalar(0.99), withId("coarse_to_fine_fit:channels")},
+      {"K = 101", 6, scalar(101),
+       exactly("coarse_to_fine_fit:channels",
+               "The channel count K (input 7) must be a whole number from 1 to 100 after "
+               "truncation toward zero; got 101.")},
+      {"NaN K", 6, scalar(NAN), withId("coarse_to_fine_fit:channels")},
+      {"empty K", 6, dense(0, 1, {}), withId("coarse_to_fine_fit:input")},
+      {"rows cols K 8 at 2^31", 1, row({16384, 16384}), withId("coarse_to_fine_fit:tooLarge")},
+      {"largest sizes", 1, row({2147483647, 2147483647}), withId("coarse_to_fine_fit:tooLarge")},
+      {"X one short", 2, column(std::vector<double>(23, 0.5)),
+       exactly("coarse_to_fine_fit:length",
+               "The current fit X (input 3) must hold at least 24 values, rows cols K; got 23.")},
+      {"A one short", 3, column(std::vector<double>(23, 0.5)), withId("coarse_to_fine_fit:length")},
+      {"W one short", 4, column(std::vector<double>(95, 0.5)), withId("coarse_to_fine_fit:length")},
+      {"V one short", 5, column({1, 1, 1}), withId("coarse_to_fine_fit:length")},
+      {"K larger than the arrays", 6, scalar(3), withId("coarse_to_fine_fit:length")},
   };
+  std::vector<gateway::Refusal> refusals;
   for (Case &c : cases) {
     std::vector<ArrayPtr> in = ok.inputs();
     if (c.input < 0) {
@@ -517,15 +525,10 @@ TEST(CoarseToFineFit, InputsOutsideTheContract) {
     } else {
       in[c.input] = std::move(c.value);
     }
-    for (const char *name : {"coarse_to_fine_fit", "tile_sweep_fit"}) {
-      CallResult r = plugin(name).call(1, raw(in));
-      EXPECT_FALSE(r.ok) << c.what;
-      EXPECT_EQ(r.errorId, c.id) << c.what << ": " << r.errorText;
-      EXPECT_FALSE(r.errorText.empty()) << c.what;
-      EXPECT_EQ(r.allocations, 0) << c.what;
-      EXPECT_EQ(r.printed, "") << c.what;
-    }
+    refusals.push_back({c.what, std::move(in), c.error});
   }
+  for (const char *name : {"coarse_to_fine_fit", "tile_sweep_fit"})
+    gateway::expectRefused(name, refusals);
   // Longer arrays and further inputs are accepted; the extra is not read.
   std::vector<ArrayPtr> in = ok.inputs();
   in[2] = column([&] {

@@ -318,6 +318,53 @@ TEST_F(Host, CallMatlabSumFollowsTheHostRules) {
   EXPECT_EQ(r.errorText, "Undefined function 'nosuchfunction'.");
 }
 
+// MATLAB's trapped call back: the function's result, or its error handed to
+// the plug-in as an array in place of ending the call.
+TEST_F(Host, TrappedCallBackReturnsTheErrorAndTheCallGoesOn) {
+  ArrayPtr sum = string("sum"), threads = string("maxNumCompThreads"), a = dense(1, 3, {1, 2, 3});
+  CallResult r = run(2, "trap", {sum.get(), a.get()});
+  ASSERT_TRUE(r.ok) << r.errorText;
+  EXPECT_EQ(values(r.out(0)), (std::vector<double>{6}));
+  EXPECT_EQ(mxGetScalar(r.out(1)), 0.0);
+  EXPECT_EQ(r.calledBack, (std::vector<std::string>{"sum"}));
+
+  // Without an answer the host, as Octave, has no maxNumCompThreads.
+  r = run(2, "trap", {threads.get()});
+  ASSERT_TRUE(r.ok) << r.errorText;
+  EXPECT_EQ(r.outputProblems, "");
+  EXPECT_EQ(mxGetScalar(r.out(1)), 1.0);
+  ASSERT_TRUE(mxIsStruct(r.out(0)));
+  auto field = [&r](const char *name) {
+    char *t = mxArrayToString(mxGetField(r.out(0), 0, name));
+    const std::string out = t != nullptr ? t : "(none)";
+    mxFree(t);
+    return out;
+  };
+  EXPECT_EQ(field("identifier"), "mexhost:callMATLAB");
+  EXPECT_EQ(field("message"), "Undefined function 'maxNumCompThreads'.");
+  EXPECT_EQ(r.calledBack, (std::vector<std::string>{"maxNumCompThreads"}));
+
+  // With one, a copy of it; an error object not destroyed is reclaimed.
+  ArrayPtr seven = scalar(7);
+  CallOptions options;
+  options.maxNumCompThreads = seven.get();
+  ArrayPtr name = string("trap");
+  r = plugin("host_probe").call(2, {name.get(), threads.get()}, options);
+  ASSERT_TRUE(r.ok) << r.errorText;
+  EXPECT_EQ(values(r.out(0)), (std::vector<double>{7}));
+  EXPECT_NE(r.out(0), seven.get());
+  r = plugin("host_probe").call(3, {name.get(), sum.get()});
+  ASSERT_TRUE(r.ok) << r.errorText;
+  EXPECT_EQ(r.leftArrays, 1);
+  // Its allocation fails as the host's out-of-memory error, caught as well.
+  options.failAt = 2;  // after the probe's two texts
+  r = plugin("host_probe").call(2, {name.get(), threads.get()}, options);
+  ASSERT_TRUE(r.ok) << r.errorText;
+  EXPECT_EQ(mxGetScalar(r.out(1)), 1.0);
+  EXPECT_EQ(field("identifier"), "MATLAB:nomem");
+  EXPECT_EQ(r.allocations, 4);  // the texts, the answer's copy and the flag
+}
+
 TEST_F(Host, EveryAllocationCanFailCleanly) {
   CallResult r = run(2, "build");
   ASSERT_TRUE(r.ok) << r.errorId << " " << r.errorText;

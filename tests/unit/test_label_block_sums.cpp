@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins.h"
+#include "gateway_checks.h"
 
 using namespace mexhost;
 
@@ -115,42 +115,40 @@ TEST(LabelBlockSums, InputsOutsideTheContract) {
   // 46341^2 elements do not fit the own host's 32-bit sizes.
   auto wide = dense(0, 46341, {});
   auto none = int32Column({});
-  struct Case {
-    const char *what;
-    std::vector<const mxArray *> inputs;
-    const char *id;
+  using gateway::exactly;
+  using gateway::withId;
+  const gateway::Refusal cases[] = {
+      {"no input", {}, withId("label_block_sums:nargin")},
+      {"one input", {good.get()}, withId("label_block_sums:nargin")},
+      {"null labels", {nullptr, x.get()}, withId("label_block_sums:labels")},
+      {"double labels", {doubleLabels.get(), x.get()}, withId("label_block_sums:labels")},
+      {"uint32 labels", {uintLabels.get(), x.get()}, withId("label_block_sums:labels")},
+      {"null X", {good.get(), nullptr}, withId("label_block_sums:input")},
+      {"single X",
+       {good.get(), singleX.get()},
+       exactly("label_block_sums:input", "X (input 2) must be a full real double array.")},
+      {"int32 X", {good.get(), intX.get()}, withId("label_block_sums:input")},
+      {"complex X", {good.get(), complexX.get()}, withId("label_block_sums:input")},
+      {"sparse X", {good.get(), sparseX.get()}, withId("label_block_sums:input")},
+      {"fewer labels than rows",
+       {twoLabels.get(), x.get()},
+       exactly("label_block_sums:labelCount",
+               "The labels (input 1) must hold at least 3 values, one for each row of X (input "
+               "2); got 2.")},
+      {"label 0", {zero.get(), x.get()}, withId("label_block_sums:labelRange")},
+      // The message names the offending label, its position and the range.
+      {"label N + 1",
+       {above.get(), x.get()},
+       exactly("label_block_sums:labelRange",
+               "Label 2 (input 1) is 3; labels must lie in 1 to 2, the number of columns of X.")},
+      {"negative label", {negative.get(), x.get()}, withId("label_block_sums:labelRange")},
+      {"lowest int32 label", {lowest.get(), x.get()}, withId("label_block_sums:labelRange")},
+      {"highest int32 label", {highest.get(), x.get()}, withId("label_block_sums:labelRange")},
+      {"N^2 beyond the host's sizes",
+       {none.get(), wide.get()},
+       withId("label_block_sums:tooLarge")},
   };
-  const Case cases[] = {
-      {"no input", {}, "label_block_sums:nargin"},
-      {"one input", {good.get()}, "label_block_sums:nargin"},
-      {"null labels", {nullptr, x.get()}, "label_block_sums:labels"},
-      {"double labels", {doubleLabels.get(), x.get()}, "label_block_sums:labels"},
-      {"uint32 labels", {uintLabels.get(), x.get()}, "label_block_sums:labels"},
-      {"null X", {good.get(), nullptr}, "label_block_sums:input"},
-      {"single X", {good.get(), singleX.get()}, "label_block_sums:input"},
-      {"int32 X", {good.get(), intX.get()}, "label_block_sums:input"},
-      {"complex X", {good.get(), complexX.get()}, "label_block_sums:input"},
-      {"sparse X", {good.get(), sparseX.get()}, "label_block_sums:input"},
-      {"fewer labels than rows", {twoLabels.get(), x.get()}, "label_block_sums:labelCount"},
-      {"label 0", {zero.get(), x.get()}, "label_block_sums:labelRange"},
-      {"label N + 1", {above.get(), x.get()}, "label_block_sums:labelRange"},
-      {"negative label", {negative.get(), x.get()}, "label_block_sums:labelRange"},
-      {"lowest int32 label", {lowest.get(), x.get()}, "label_block_sums:labelRange"},
-      {"highest int32 label", {highest.get(), x.get()}, "label_block_sums:labelRange"},
-      {"N^2 beyond the host's sizes", {none.get(), wide.get()}, "label_block_sums:tooLarge"},
-  };
-  for (const Case &c : cases) {
-    CallResult r = callSums(c.inputs);
-    EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_EQ(r.errorId, c.id) << c.what << ": " << r.errorText;
-    EXPECT_FALSE(r.errorText.empty()) << c.what;
-    // Refused before the result exists.
-    EXPECT_EQ(r.allocations, 0) << c.what;
-  }
-  // The message names the offending label, its position and the range.
-  CallResult r = callSums({above.get(), x.get()});
-  EXPECT_EQ(r.errorText,
-            "Label 2 (input 1) is 3; labels must lie in 1 to 2, the number of columns of X.");
+  gateway::expectRefused("label_block_sums", cases);
 }
 
 TEST(LabelBlockSums, FailedCreation) {

@@ -6,13 +6,13 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "plugins.h"
+#include "gateway_checks.h"
 
 using namespace mexhost;
+using gateway::args;
 
 namespace {
 
@@ -43,13 +43,6 @@ std::vector<double> denseLattice(int nr, int nc, bool four) {
         W[static_cast<std::size_t>(p) + static_cast<std::size_t>(q) * P] = 1.0;
     }
   return W;
-}
-
-template <class... A>
-std::vector<ArrayPtr> args(A &&...a) {
-  std::vector<ArrayPtr> v;
-  (v.push_back(std::forward<A>(a)), ...);
-  return v;
 }
 
 }  // namespace
@@ -133,54 +126,46 @@ TEST(LatticeAdjacency, ConnectivityAndRounding) {
 }
 
 TEST(LatticeAdjacency, InputsOutsideTheContract) {
-  struct Case {
-    const char *what;
-    std::vector<ArrayPtr> inputs;
-    const char *id;
-  };
-  const Case cases[] = {
-      {"no input", args(), "lattice_adjacency:nargin"},
-      {"one input", args(scalar(3)), "lattice_adjacency:nargin"},
-      {"0 rows", args(scalar(0), scalar(3)), "lattice_adjacency:size"},
-      {"0 columns", args(scalar(3), scalar(0)), "lattice_adjacency:size"},
-      {"negative rows", args(scalar(-2), scalar(3)), "lattice_adjacency:size"},
-      {"0.5 rows round to 0", args(scalar(0.5), scalar(3)), "lattice_adjacency:size"},
-      {"NaN rows", args(scalar(NAN), scalar(3)), "lattice_adjacency:size"},
-      {"infinite columns", args(scalar(3), scalar(INFINITY)), "lattice_adjacency:size"},
-      {"3e9 rows", args(scalar(3e9), scalar(1)), "lattice_adjacency:size"},
-      {"P over 2^31", args(scalar(50000), scalar(50000)), "lattice_adjacency:tooLarge"},
+  const char *const gatewayFile = "graph/lattice_adjacency.cpp";
+  using gateway::exactly;
+  using gateway::withId;
+  const gateway::Refusal cases[] = {
+      {"no input", args(), withId("lattice_adjacency:nargin")},
+      {"one input", args(scalar(3)),
+       exactly(
+           "lattice_adjacency:nargin",
+           "lattice_adjacency needs at least two inputs, the numbers of rows and columns of the "
+           "image; got 1.")},
+      {"0 rows", args(scalar(0), scalar(3)), withId("lattice_adjacency:size")},
+      {"0 columns", args(scalar(3), scalar(0)), withId("lattice_adjacency:size")},
+      {"negative rows", args(scalar(-2), scalar(3)), withId("lattice_adjacency:size")},
+      {"0.5 rows round to 0", args(scalar(0.5), scalar(3)), withId("lattice_adjacency:size")},
+      {"NaN rows", args(scalar(NAN), scalar(3)), withId("lattice_adjacency:size")},
+      {"infinite columns", args(scalar(3), scalar(INFINITY)), withId("lattice_adjacency:size")},
+      {"3e9 rows", args(scalar(3e9), scalar(1)), withId("lattice_adjacency:size")},
+      {"P over 2^31", args(scalar(50000), scalar(50000)), withId("lattice_adjacency:tooLarge")},
       // The entry count of this image would overflow 64 bits.
       {"largest sizes", args(scalar(2147483647), scalar(2147483647), scalar(8)),
-       "lattice_adjacency:tooLarge"},
+       withId("lattice_adjacency:tooLarge")},
       {"4-connected count over 2^31", args(scalar(30000), scalar(30000)),
-       "lattice_adjacency:tooLarge"},
+       withId("lattice_adjacency:tooLarge")},
       {"8-connected count over 2^31", args(scalar(20000), scalar(20000), scalar(8)),
-       "lattice_adjacency:tooLarge"},
-      {"empty rows", args(dense(0, 0, {}), scalar(3)), "lattice_adjacency:input"},
+       withId("lattice_adjacency:tooLarge")},
+      {"empty rows", args(dense(0, 0, {}), scalar(3)),
+       exactly("lattice_adjacency:input",
+               "The number of rows (input 1) must be a real number (a non-empty full numeric "
+               "array, whose first element is used).")},
       {"structure columns", args(scalar(3), structure(fields("n", scalar(3)))),
-       "lattice_adjacency:input"},
+       withId("lattice_adjacency:input")},
       {"empty connectivity", args(scalar(3), scalar(3), dense(1, 0, {})),
-       "lattice_adjacency:input"},
+       withId("lattice_adjacency:input")},
+      // A null input is left to the checked wrapper: one call reads every input.
+      {"null rows", args(nullptr, scalar(3)),
+       gateway::illegalCall("mxGetScalar", gatewayFile, "Invalid NULL input", 1)},
+      {"null columns", args(scalar(3), nullptr),
+       gateway::illegalCall("mxGetScalar", gatewayFile, "Invalid NULL input", 1)},
   };
-  for (const Case &c : cases) {
-    std::vector<const mxArray *> inputs;
-    for (const ArrayPtr &a : c.inputs) inputs.push_back(a.get());
-    CallResult r = callLattice(inputs);
-    EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_EQ(r.errorId, c.id) << c.what << ": " << r.errorText;
-    EXPECT_FALSE(r.errorText.empty()) << c.what;
-    EXPECT_EQ(r.allocations, 0) << c.what;
-  }
-}
-
-TEST(LatticeAdjacency, NullInputIsAnIllegalCall) {
-  auto three = scalar(3);
-  CallResult r = callLattice({nullptr, three.get()});
-  EXPECT_FALSE(r.ok);
-  EXPECT_TRUE(std::regex_match(r.errorText,
-                               std::regex("Illegal call to mxGetScalar on line [0-9]+ of "
-                                          "\"graph/lattice_adjacency.cpp\": Invalid NULL input")))
-      << r.errorText;
+  gateway::expectRefused("lattice_adjacency", cases);
 }
 
 TEST(LatticeAdjacency, FailedCreation) {

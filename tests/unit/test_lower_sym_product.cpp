@@ -123,11 +123,14 @@ TEST(LowerSymProduct, ShapesOfTheBlockForm) {
     EXPECT_EQ(mxGetN(r.out(0)), c.cols) << c.what;
     EXPECT_EQ(values(r.out(0)), c.want) << c.what;
   }
+  using gateway::exactly;
   const gateway::Refusal refused[] = {
-      {"3 x 0", args(dense(3, 0, {}), W()), "lower_sym_product:size",
-       "x (input 1) must hold at least as many values as W (input 2) has rows, 3; got 0."},
-      {"2 x 1", args(dense(2, 1, {1, 2}), W()), "lower_sym_product:size",
-       "x (input 1) must hold at least as many values as W (input 2) has rows, 3; got 2."},
+      {"3 x 0", args(dense(3, 0, {}), W()),
+       exactly("lower_sym_product:size",
+               "x (input 1) must hold at least 3 values, as many as W (input 2) has rows; got 0.")},
+      {"2 x 1", args(dense(2, 1, {1, 2}), W()),
+       exactly("lower_sym_product:size",
+               "x (input 1) must hold at least 3 values, as many as W (input 2) has rows; got 2.")},
   };
   gateway::expectRefused("lower_sym_product", refused);
 }
@@ -146,31 +149,37 @@ TEST(LowerSymProduct, EmptyAndDiagonalMatrices) {
 TEST(LowerSymProduct, ChecksInTheOrderOfTheReads) {
   auto W = [] { return sparse(2, 2, {0, 2, 3}, {0, 1, 1}, {1, 2, 3}); };
   auto x = [] { return column({1, 2}); };
-  auto illegal = [](const char *call, const char *needle, const char *problem) {
-    return gateway::illegalCall(call, kSource, needle, problem);
+  // The reads in their order: x's values (site 1), W's values (2) and row
+  // indices (3).
+  auto illegal = [](const char *call, const char *problem, int site) {
+    return gateway::illegalCall(call, kSource, problem, site);
   };
-  const std::string xNull = illegal("mxGetPr", "mxGetPrChecked(xIn)", "Invalid NULL input");
-  const std::string xClass =
-      illegal("mxGetPr", "mxGetPrChecked(xIn)", "input array is not a double (input #1)");
-  const std::string wNull = illegal("mxGetPr", "mxGetPrChecked(W)", "Invalid NULL input");
-  const std::string wClass =
-      illegal("mxGetPr", "mxGetPrChecked(W)", "input array is not a double (input #1)");
-  const std::string wFull =
-      illegal("mxGetIr", "mxGetIrChecked(W)", "Invalid non-sparse input (input #1)");
+  const gateway::Error xNull = illegal("mxGetPr", "Invalid NULL input", 1);
+  const gateway::Error xClass = illegal("mxGetPr", "input array is not a double (input #1)", 1);
+  const gateway::Error wNull = illegal("mxGetPr", "Invalid NULL input", 2);
+  const gateway::Error wClass = illegal("mxGetPr", "input array is not a double (input #1)", 2);
+  const gateway::Error wFull = illegal("mxGetIr", "Invalid non-sparse input (input #1)", 3);
+  using gateway::withId;
   const gateway::Refusal cases[] = {
-      {"no input", args(), "lower_sym_product:nargin"},
-      {"one input", args(x()), "lower_sym_product:nargin"},
-      {"null x", args(nullptr, W()), "", xNull.c_str()},
-      {"int32 x", args(numeric(mxINT32_CLASS, 2, 1, {1, 2}), W()), "", xClass.c_str()},
+      {"no input", args(), withId("lower_sym_product:nargin")},
+      {"one input", args(x()),
+       gateway::exactly("lower_sym_product:nargin",
+                        "lower_sym_product needs two inputs, the vector x and the lower triangle W "
+                        "of a symmetric sparse matrix; got 1.")},
+      {"null x", args(nullptr, W()), xNull},
+      {"int32 x", args(numeric(mxINT32_CLASS, 2, 1, {1, 2}), W()), xClass},
       {"single x before a full W",
-       args(numeric(mxSINGLE_CLASS, 2, 1, {1, 2}), dense(2, 2, {1, 0, 0, 1})), "", xClass.c_str()},
-      {"null W", args(x(), nullptr), "", wNull.c_str()},
-      {"int32 W", args(x(), numeric(mxINT32_CLASS, 2, 2, {1, 0, 0, 1})), "", wClass.c_str()},
-      {"full W", args(x(), dense(2, 2, {1, 0, 0, 1})), "", wFull.c_str()},
-      {"sparse x", args(sparse(2, 1, {0, 1}, {0}, {1}), W()), "lower_sym_product:input"},
-      {"x shorter than n", args(column({1}), W()), "lower_sym_product:size"},
+       args(numeric(mxSINGLE_CLASS, 2, 1, {1, 2}), dense(2, 2, {1, 0, 0, 1})), xClass},
+      {"null W", args(x(), nullptr), wNull},
+      {"int32 W", args(x(), numeric(mxINT32_CLASS, 2, 2, {1, 0, 0, 1})), wClass},
+      {"full W", args(x(), dense(2, 2, {1, 0, 0, 1})), wFull},
+      {"sparse x", args(sparse(2, 1, {0, 1}, {0}, {1}), W()),
+       gateway::exactly("lower_sym_product:input", "x (input 1) must be a full double array.")},
+      {"x shorter than n", args(column({1}), W()), withId("lower_sym_product:size")},
       {"more rows than columns", args(column({1, 2, 3}), sparse(3, 2, {0, 1, 1}, {2}, {1})),
-       "lower_sym_product:size"},
+       gateway::exactly("lower_sym_product:size",
+                        "W (input 2), the lower triangle of a symmetric matrix, must be n x n; got "
+                        "3 rows and only 2 columns.")},
   };
   gateway::expectRefused("lower_sym_product", cases);
 }

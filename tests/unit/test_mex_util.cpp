@@ -3,18 +3,19 @@
 // in the message, the message buffer's cut, and the helpers' results.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <regex>
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "plugins.h"
+#include "gateway_checks.h"
 
 using namespace mexhost;
+using gateway::args;
 
 namespace {
 
 const char *kProbeFile = "tests/unit/fixtures/mex_util_probe.cpp";
+const char *kOptions = "include/mex_util/options.cpp";
 
 CallResult probe(const std::string &command, const std::vector<const mxArray *> &args,
                  int nlhs = 1) {
@@ -24,27 +25,14 @@ CallResult probe(const std::string &command, const std::vector<const mxArray *> 
   return plugin("mex_util_probe").call(nlhs, inputs);
 }
 
-// The message of an illegal call made from the probe, whatever its line.
-std::regex illegal(const std::string &call, const std::string &problem) {
-  auto quote = [](const std::string &s) {
-    return std::regex_replace(s, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-  };
-  return std::regex("Illegal call to " + quote(call) + " on line [0-9]+ of \"" + quote(kProbeFile) +
-                    "\": " + quote(problem));
-}
+// The line the probe printed before the call it names.
+int printedLine(const CallResult &r) { return r.printed.empty() ? -1 : std::stoi(r.printed); }
 
 struct IllegalCase {
   std::string command;
   std::vector<ArrayPtr> args;  // null entries are null inputs
   std::string call, problem;
 };
-
-template <class... T>
-std::vector<ArrayPtr> args(T... values) {
-  std::vector<ArrayPtr> out;
-  (out.push_back(std::move(values)), ...);
-  return out;
-}
 
 ArrayPtr S(double v) { return scalar(v); }
 ArrayPtr null() { return nullptr; }
@@ -161,15 +149,46 @@ TEST(CheckedWrappers, EveryCheckReportsItsProblemInOrder) {
       "input array is not a double (input #1)");
   add("mxGetScalar", args(null()), "mxGetScalar", "Invalid NULL input");
 
+  // Each wrapper is called from a site of its own in the probe, in the
+  // order of the probe's commands.
+  const std::vector<std::string> order = {"mexErrMsgTxt",
+                                          "mexCallMATLAB",
+                                          "mxArrayToString",
+                                          "mxCalloc",
+                                          "mxCreateDoubleMatrix",
+                                          "mxCreateDoubleScalar",
+                                          "mxCreateNumericArray",
+                                          "mxCreateSparse",
+                                          "mxGetClassID",
+                                          "mxGetData",
+                                          "mxGetDimensions",
+                                          "mxGetField",
+                                          "mxGetFieldByNumber",
+                                          "mxGetFieldNameByNumber",
+                                          "mxGetFieldNumber",
+                                          "mxGetImagData",
+                                          "mxGetIr",
+                                          "mxGetJc",
+                                          "mxGetM",
+                                          "mxGetN",
+                                          "mxGetNumberOfDimensions",
+                                          "mxGetNumberOfElements",
+                                          "mxGetNumberOfFields",
+                                          "mxGetPi",
+                                          "mxGetPr",
+                                          "mxGetScalar",
+                                          "mxIsComplex",
+                                          "mxIsSparse"};
+  gateway::SiteLines sites;
   for (const IllegalCase &c : cases) {
     std::vector<const mxArray *> raw;
     for (const ArrayPtr &a : c.args) raw.push_back(a.get());
-    CallResult r = probe(c.command, raw);
-    SCOPED_TRACE(c.command + ": " + c.problem);
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.exceptionEscaped);
-    EXPECT_EQ(r.errorId, "");
-    EXPECT_TRUE(std::regex_match(r.errorText, illegal(c.call, c.problem))) << r.errorText;
+    const int site =
+        static_cast<int>(std::find(order.begin(), order.end(), c.command) - order.begin());
+    ASSERT_LT(site, static_cast<int>(order.size())) << c.command;
+    gateway::expectError(probe(c.command, raw),
+                         gateway::illegalCall(c.call, kProbeFile, c.problem, site), sites,
+                         c.command + ": " + c.problem);
   }
 }
 
@@ -229,18 +248,11 @@ TEST(CheckedWrappers, ValidCallsForwardTheHostsResult) {
 }
 
 TEST(CheckedWrappers, MessageNamesTheCallingLine) {
-  // The probe's mxGetPrChecked call: find its line in the probe's source.
-  std::ifstream source(std::string(PIXGRAPH_SOURCE_DIR) + "/" + kProbeFile);
-  std::string text;
-  int line = 0, found = 0;
-  while (std::getline(source, text)) {
-    ++line;
-    if (text.find("mxGetPrChecked(A)") != std::string::npos) found = line;
-  }
-  ASSERT_GT(found, 0);
+  // The probe prints the line of its mxGetPrChecked call before making it.
   CallResult r = probe("mxGetPr", {nullptr});
-  EXPECT_EQ(r.errorText, "Illegal call to mxGetPr on line " + std::to_string(found) + " of \"" +
-                             kProbeFile + "\": Invalid NULL input");
+  ASSERT_GT(printedLine(r), 0) << r.printed;
+  EXPECT_EQ(r.errorText,
+            gateway::illegalCallText("mxGetPr", printedLine(r), kProbeFile, "Invalid NULL input"));
 }
 
 TEST(CheckedWrappers, LongMessagesAreCutToTheBuffer) {
@@ -253,24 +265,22 @@ TEST(CheckedWrappers, LongMessagesAreCutToTheBuffer) {
   ArrayPtr shortCall = string("mxFoo"), shortProblem = string("bad");
   r = probe("reportIllegalCall", {shortCall.get(), shortProblem.get()});
   EXPECT_EQ(r.errorText,
-            "Illegal call to mxFoo on line 7 of \"tests/unit/fixtures/long.cpp\": bad");
+            gateway::illegalCallText("mxFoo", 7, "tests/unit/fixtures/long.cpp", "bad"));
 }
 
 TEST(MexUtil, AssertAndFailTexts) {
   ArrayPtr big = scalar(3), small = scalar(1);
   CallResult r = probe("assert", {big.get()});
   EXPECT_TRUE(r.ok);
+  // The texts name the line the probe printed before the check.
+  gateway::SiteLines sites;
   r = probe("assert", {small.get()});
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.errorId, "");
-  EXPECT_TRUE(std::regex_match(r.errorText,
-                               std::regex("!! Assert 'n\\(1\\) > 2' failed on line [0-9]+ in file "
-                                          "'tests/unit/fixtures/mex_util_probe.cpp'\n")))
-      << r.errorText;
+  gateway::expectError(r, gateway::assertion("n(1) > 2", kProbeFile, 1), sites, "assert");
+  EXPECT_EQ(gateway::lineOf(r.errorText, gateway::assertion("n(1) > 2", kProbeFile, 1)),
+            printedLine(r));
   r = probe("fail", {});
-  EXPECT_TRUE(std::regex_match(
-      r.errorText, std::regex("line [0-9]+ in file 'tests/unit/fixtures/mex_util_probe.cpp'\n")))
-      << r.errorText;
+  gateway::expectError(r, gateway::stop(kProbeFile, 2), sites, "fail");
+  EXPECT_EQ(gateway::lineOf(r.errorText, gateway::stop(kProbeFile, 2)), printedLine(r));
 }
 
 TEST(OptionHelpers, Dims) {
@@ -301,12 +311,11 @@ TEST(OptionHelpers, Int32Views) {
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(mxGetNumberOfElements(r.out(0)), 0u);
 
+  gateway::SiteLines sites;  // one stop, options.cpp's first site, for both
   for (const ArrayPtr &bad :
        args(numeric(mxSINGLE_CLASS, 1, 1, {1}), sparse(2, 2, {0, 1, 1}, {0}, {1.0}))) {
     r = probe("toInt32Array", {bad.get()}, 2);
-    EXPECT_TRUE(std::regex_match(
-        r.errorText, std::regex("line [0-9]+ in file 'include/mex_util/options.cpp'\n")))
-        << r.errorText;
+    gateway::expectError(r, gateway::stop(kOptions, 1), sites, "toInt32Array");
   }
 
   ArrayPtr three = scalar(3), value = scalar(-4), none = scalar(0);
@@ -351,19 +360,17 @@ TEST(OptionHelpers, FieldsAndStrings) {
   // An empty slot gives null, a missing field fails the assertion.
   EXPECT_EQ(values(probe("getStructField", {st.get(), one.get(), f.get()}).out(0)),
             std::vector<double>{0});
+  // In options.cpp's order, after toInt32Array's stop: getStructField's
+  // assertion, then getString's class read and, on the line after it, its
+  // assertion.
+  gateway::SiteLines sites;
   r = probe("getStructField", {st.get(), zero.get(), upper.get()});
-  EXPECT_TRUE(std::regex_match(
-      r.errorText, std::regex("!! Assert 'isField\\(A,fname\\)' failed on line [0-9]+ in file "
-                              "'include/mex_util/options.cpp'\n")))
-      << r.errorText;
+  gateway::expectError(r, gateway::assertion("isField(A,fname)", kOptions, 2), sites,
+                       "a missing field");
   r = probe("getStringField", {st.get(), zero.get(), f.get()});
-  EXPECT_TRUE(std::regex_match(
-      r.errorText, std::regex("!! Assert 'mxGetClassID\\(A\\)==mxCHAR_CLASS' failed on line "
-                              "[0-9]+ in file 'include/mex_util/options.cpp'\n")))
-      << r.errorText;
+  gateway::expectError(r, gateway::assertion("mxGetClassID(A)==mxCHAR_CLASS", kOptions, 4), sites,
+                       "a numeric field");
   r = probe("getStringField", {st.get(), one.get(), f.get()});
-  EXPECT_TRUE(std::regex_match(r.errorText,
-                               std::regex("Illegal call to mxGetClassID on line [0-9]+ of "
-                                          "\"include/mex_util/options.cpp\": Invalid NULL input")))
-      << r.errorText;
+  gateway::expectError(r, gateway::illegalCall("mxGetClassID", kOptions, "Invalid NULL input", 3),
+                       sites, "an empty slot");
 }

@@ -8,16 +8,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <random>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "plugins.h"
+#include "gateway_checks.h"
 
 using namespace mexhost;
+using gateway::args;
 
 namespace {
 
@@ -35,15 +35,6 @@ CallResult callF(const Pattern &p, ArrayPtr features, mxClassID cls = mxINT32_CL
   ArrayPtr s = numeric(cls, static_cast<mwSize>(p.starts.size()), 1, p.starts);
   ArrayPtr o = structure(fields("mode", string("F"), "F", std::move(features)));
   return callWeights(r.get(), s.get(), o.get());
-}
-
-// Line of the first line of a source file that contains needle.
-int lineOf(const std::string &file, const std::string &needle) {
-  std::ifstream in(std::string(PIXGRAPH_SOURCE_DIR) + "/" + file);
-  std::string text;
-  for (int line = 1; std::getline(in, text); ++line)
-    if (text.find(needle) != std::string::npos) return line;
-  return -1;
 }
 
 // A random lower-triangle pattern with strictly ascending rows per column.
@@ -150,86 +141,69 @@ TEST(PixelPairWeightsF, OutputIsSetWithoutOutputsAndNothingIsLeft) {
 }
 
 TEST(PixelPairWeights, Errors) {
-  ArrayPtr rows = int32Column({0, 1, 1}), starts = int32Column({0, 2, 3});
   auto F = [] { return column({0, 2}); };
-  struct Case {
-    std::string name;
-    ArrayPtr rows, starts, options;
-    std::string id, text;  // text is a regular expression
-  };
   const std::string gateway = "affinity/pixel_pair_weights.cpp";
-  const std::string modeLine =
-      std::to_string(lineOf(gateway, "mxGetFieldChecked(prhs[2], 0, \"mode\")"));
-  auto illegal = [](const std::string &call, const std::string &line, const std::string &file,
-                    const std::string &problem) {
-    return "Illegal call to " + call + " on line " + line + " of \"" + file +
-           "\": " + std::regex_replace(problem, std::regex(R"([()#])"), R"(\$&)");
-  };
+  const std::string affinity = "affinity/Affinity.cpp", modeF = "affinity/Affinity_F.cpp";
+  using gateway::illegalCall;
+  using gateway::matching;
+  // The gateway's wrapper calls: the pattern's data (site 1), then the text
+  // of "mode", both calls on one line (site 2). Mode "F" reads its field
+  // (site 1 of its file), then the field's values (site 2).
   auto I = [](std::vector<double> v) { return int32Column(v); };
   auto opts = [&](const char *mode) { return structure(fields("mode", string(mode), "F", F())); };
-  std::vector<Case> cases;
-  auto add = [&](std::string name, ArrayPtr r, ArrayPtr s, ArrayPtr o, std::string id,
-                 std::string text) {
-    cases.push_back({std::move(name), std::move(r), std::move(s), std::move(o), std::move(id),
-                     std::move(text)});
+  std::vector<gateway::Refusal> cases;
+  auto add = [&](std::string name, ArrayPtr r, ArrayPtr s, ArrayPtr o, gateway::Error e) {
+    cases.push_back({std::move(name), args(std::move(r), std::move(s), std::move(o)), e, 1, -1});
   };
-  add("lower-case mode", I({0}), I({0, 1}), opts("f"), "", "wrong input");
-  add("unknown mode", I({0}), I({0, 1}), opts("Fx"), "", "wrong input");
-  add("no mode field", I({0}), I({0, 1}), structure(fields("F", F())), "",
-      illegal("mxGetField", modeLine, gateway, "No such field in input array (input #1)"));
-  add("numeric mode", I({0}), I({0, 1}), structure(fields("mode", scalar(1))), "",
-      illegal("mxArrayToString", "[0-9]+", gateway, "non-character array / out of memory"));
-  add("options not a structure", I({0}), I({0, 1}), scalar(1), "",
-      illegal("mxGetField", modeLine, gateway, "Invalid non-structure array input (input #1)"));
-  add("options with no element", I({0}), I({0, 1}), structArray(0, 0, {"mode"}, {}), "",
-      illegal("mxGetField", modeLine, gateway, "Invalid out_of_range input (input #2)"));
-  add("null rowIndices", nullptr, I({0, 1}), opts("F"), "",
-      illegal("mxGetData", "[0-9]+", gateway, "Invalid NULL input"));
-  add("empty columnStarts", I({0}), I({}), opts("F"), "",
-      illegal("mxCreateSparse", "[0-9]+", "affinity/Affinity.cpp",
-              "Invalid negative input (input #1)"));
-  add("no F field", I({0}), I({0, 1}), structure(fields("mode", string("F"))), "",
-      illegal("mxGetField", "[0-9]+", "affinity/Affinity_F.cpp",
-              "No such field in input array (input #1)"));
+  add("lower-case mode", I({0}), I({0, 1}), opts("f"), gateway::exactly("", "wrong input"));
+  add("unknown mode", I({0}), I({0, 1}), opts("Fx"), gateway::exactly("", "wrong input"));
+  add("no mode field", I({0}), I({0, 1}), structure(fields("F", F())),
+      illegalCall("mxGetField", gateway, "No such field in input array (input #1)", 2));
+  add("numeric mode", I({0}), I({0, 1}), structure(fields("mode", scalar(1))),
+      illegalCall("mxArrayToString", gateway, "non-character array / out of memory", 2));
+  add("options not a structure", I({0}), I({0, 1}), scalar(1),
+      illegalCall("mxGetField", gateway, "Invalid non-structure array input (input #1)", 2));
+  add("options with no element", I({0}), I({0, 1}), structArray(0, 0, {"mode"}, {}),
+      illegalCall("mxGetField", gateway, "Invalid out_of_range input (input #2)", 2));
+  add("null rowIndices", nullptr, I({0, 1}), opts("F"),
+      illegalCall("mxGetData", gateway, "Invalid NULL input", 1));
+  add("empty columnStarts", I({0}), I({}), opts("F"),
+      illegalCall("mxCreateSparse", affinity, "Invalid negative input (input #1)", 1));
+  add("no F field", I({0}), I({0, 1}), structure(fields("mode", string("F"))),
+      illegalCall("mxGetField", modeF, "No such field in input array (input #1)", 1));
   add("single F", I({0}), I({0, 1}),
-      structure(fields("mode", string("F"), "F", numeric(mxSINGLE_CLASS, 1, 1, {1}))), "",
-      illegal("mxGetPr", "[0-9]+", "affinity/Affinity_F.cpp",
-              "input array is not a double (input #1)"));
+      structure(fields("mode", string("F"), "F", numeric(mxSINGLE_CLASS, 1, 1, {1}))),
+      illegalCall("mxGetPr", modeF, "input array is not a double (input #1)", 2));
   add("sparse F", I({0}), I({0, 1}),
       structure(fields("mode", string("F"), "F", sparse(1, 1, {0, 1}, {0}, {1.0}))),
-      "pixel_pair_weights:sparseFeatures", ".*full double matrix.*");
-  add("double pattern", column({0}), I({0, 1}), opts("F"), "pixel_pair_weights:patternClass",
-      "Input 1 .*int32 or uint32.*");
+      gateway::exactly("pixel_pair_weights:sparseFeatures",
+                       "Option \"F\" must be a full double matrix, not a sparse one."));
+  add("double pattern", column({0}), I({0, 1}), opts("F"),
+      matching("pixel_pair_weights:patternClass", "Input 1 .*int32 or uint32.*"));
   add("int16 starts", I({0}), numeric(mxINT16_CLASS, 2, 1, {0, 1}), opts("F"),
-      "pixel_pair_weights:patternClass", "Input 2 .*");
-  add("row beyond n-1", I({0, 2}), I({0, 2}), opts("F"), "pixel_pair_weights:rowIndex",
-      ".*2 in column 0 .*0 to 0.*");
-  add("negative row", I({-1}), I({0, 1}), opts("F"), "pixel_pair_weights:rowIndex", ".*-1 .*");
+      matching("pixel_pair_weights:patternClass", "Input 2 .*"));
+  add("row beyond n-1", I({0, 2}), I({0, 2}), opts("F"),
+      matching("pixel_pair_weights:rowIndex", ".*2 in column 0 .*0 to 0.*"));
+  add("negative row", I({-1}), I({0, 1}), opts("F"),
+      matching("pixel_pair_weights:rowIndex", ".*-1 .*"));
   add("uint32 row of 2^31", numeric(mxUINT32_CLASS, 1, 1, {2147483648.0}),
-      numeric(mxUINT32_CLASS, 2, 1, {0, 1}), opts("F"), "pixel_pair_weights:rowIndex", ".*");
-  add("negative first start", I({0}), I({-1, 1}), opts("F"), "pixel_pair_weights:columnStarts",
-      ".*first element is -1.*");
-  add("decreasing starts", I({0, 1, 1}), I({0, 2, 1}), opts("F"), "pixel_pair_weights:columnStarts",
-      ".*non-decreasing.*");
+      numeric(mxUINT32_CLASS, 2, 1, {0, 1}), opts("F"),
+      gateway::withId("pixel_pair_weights:rowIndex"));
+  add("negative first start", I({0}), I({-1, 1}), opts("F"),
+      matching("pixel_pair_weights:columnStarts", ".*first element is -1.*"));
+  add("decreasing starts", I({0, 1, 1}), I({0, 2, 1}), opts("F"),
+      matching("pixel_pair_weights:columnStarts", ".*non-decreasing.*"));
   add("starts past rowIndices", I({0, 1}), I({0, 1, 3}), opts("F"),
-      "pixel_pair_weights:columnStarts", ".*ends at 3.*only 2 elements.*");
-  add("rows not ascending", I({1, 0, 1}), I({0, 2, 3}), opts("F"), "pixel_pair_weights:rowOrder",
-      ".*column 0.*0 follows 1.*");
-  add("repeated row", I({0, 0, 1}), I({0, 2, 3}), opts("F"), "pixel_pair_weights:rowOrder", ".*");
-
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    CallResult r = callWeights(c.rows.get(), c.starts.get(), c.options.get());
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.exceptionEscaped);
-    EXPECT_EQ(r.errorId, c.id);
-    EXPECT_TRUE(std::regex_match(r.errorText, std::regex(c.text))) << r.errorText;
-    EXPECT_EQ(r.badFrees, 0);
-    EXPECT_EQ(r.leftBlocks, 0);  // the mode text is freed on the error exits too
-  }
-
-  CallResult r = plugin("pixel_pair_weights").call(1, {rows.get(), starts.get()});
-  EXPECT_EQ(r.errorId, "pixel_pair_weights:nargin");
+      matching("pixel_pair_weights:columnStarts", ".*ends at 3.*only 2 elements.*"));
+  add("rows not ascending", I({1, 0, 1}), I({0, 2, 3}), opts("F"),
+      matching("pixel_pair_weights:rowOrder", ".*column 0.*0 follows 1.*"));
+  add("repeated row", I({0, 0, 1}), I({0, 2, 3}), opts("F"),
+      gateway::withId("pixel_pair_weights:rowOrder"));
+  cases.push_back({"two inputs", args(I({0, 1, 1}), I({0, 2, 3})),
+                   gateway::exactly("pixel_pair_weights:nargin",
+                                    "Three inputs required: rowIndices, columnStarts and options; "
+                                    "got 2.")});
+  gateway::expectRefused("pixel_pair_weights", cases);
 }
 
 TEST(PixelPairWeights, EveryFailedAllocationEndsWithAnError) {
@@ -591,84 +565,80 @@ namespace {
 struct ErrorCase {
   std::string name;
   ArrayPtr options;
-  std::string id, text;  // text is a regular expression
-  int n = 2;             // the pattern: the lower triangle of n nodes
+  gateway::Error error;
+  int n = 2;  // the pattern: the lower triangle of n nodes
 };
 
-// Runs each case on the lower triangle of its n nodes and checks the error,
-// and that the call left nothing behind for the host to reclaim.
-void expectErrors(const std::vector<ErrorCase> &cases) {
-  for (const ErrorCase &c : cases) {
-    SCOPED_TRACE(c.name);
+// Runs each case on the lower triangle of its n nodes: refused as it says,
+// whatever the mode allocated before, and nothing left behind.
+void expectErrors(std::vector<ErrorCase> cases) {
+  std::vector<gateway::Refusal> refusals;
+  for (ErrorCase &c : cases) {
     std::vector<std::pair<int, int>> lower;
     for (int j = 0; j < c.n; ++j)
       for (int i = j; i < c.n; ++i) lower.push_back({i, j});
-    CallResult r = callPattern(pairPattern(c.n, lower), c.options.get());
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.exceptionEscaped);
-    EXPECT_EQ(r.errorId, c.id);
-    EXPECT_TRUE(std::regex_match(r.errorText, std::regex(c.text))) << r.errorText;
-    EXPECT_EQ(r.leftBlocks, 0);
-    EXPECT_EQ(r.leftArrays, 0);
-    EXPECT_EQ(r.badFrees, 0);
+    const Pattern p = pairPattern(c.n, lower);
+    refusals.push_back({c.name,
+                        args(int32Column(p.rows), int32Column(p.starts), std::move(c.options)),
+                        c.error, 1, -1});
   }
-}
-
-std::string escaped(const std::string &text) {
-  return std::regex_replace(text, std::regex(R"([()#.*\\])"), R"(\$&)");
-}
-
-// The illegal-call text of a host call made on the line of file that holds needle.
-std::string illegalAt(const std::string &call, const std::string &file, const std::string &needle,
-                      const std::string &problem) {
-  return "Illegal call to " + call + " on line " + std::to_string(lineOf(file, needle)) + " of \"" +
-         file + "\": " + escaped(problem);
+  gateway::expectRefused("pixel_pair_weights", refusals);
 }
 
 const std::string kNoField = "No such field in input array (input #1)";
 const std::string kNotDouble = "input array is not a double (input #1)";
-const std::string kHelperStop = "line [0-9]+ in file 'include/mex_util/options\\.cpp'\n";
+// The sites of include/mex_util/options.cpp, in the order they stand.
+const std::string kOptions = "include/mex_util/options.cpp";
+const gateway::Error kHelperStop = gateway::stop(kOptions, 1);  // toInt32Array
 
 }  // namespace
 
 TEST(PixelPairWeightsModes, OptionErrorsInFieldOrder) {
-  const std::string icFile = "affinity/Affinity_IC.cpp", ic = "readContourOptions(options);";
-  const std::string histFile = "affinity/Affinity_hist.cpp", hist = "readHistogramOptions(";
+  // Each mode reads its options through helpers that report the mode's own
+  // call of them: the sites below are those calls, in the order they stand
+  // in the mode's file.
+  using gateway::illegalCall;
+  const std::string icFile = "affinity/Affinity_IC.cpp";      // readContourOptions
+  const std::string histFile = "affinity/Affinity_hist.cpp";  // readHistogramOptions
+  // readHistogramOptions (1), "location" (2)
   const std::string mhFile = "affinity/Affinity_multiscale_hist.cpp";
+  // readContourOptions (1), readFeatures (2), readLocation (3)
   const std::string msFile = "affinity/Affinity_multiscale.cpp";
+  // the stop for an unknown mode2 (1), readContourOptions (2), readFeatures
+  // (3), readLocation (4)
   const std::string optFile = "affinity/Affinity_multiscale_option.cpp";
   auto E = [](mwSize r, mwSize c) { return dense(r, c, std::vector<double>(r * c, 0.0)); };
   auto single = [] { return numeric(mxSINGLE_CLASS, 2, 2, {0, 0, 0, 0}); };
   std::vector<ErrorCase> cases;
-  auto add = [&](std::string name, ArrayPtr o, std::string text) {
-    cases.push_back({std::move(name), std::move(o), "", std::move(text)});
+  auto add = [&](std::string name, ArrayPtr o, gateway::Error e) {
+    cases.push_back({std::move(name), std::move(o), e});
   };
   add("IC without emag", modeOptions("IC", fields("ephase", E(2, 2), "isPhase", scalar(1))),
-      illegalAt("mxGetField", icFile, ic, kNoField));
+      illegalCall("mxGetField", icFile, kNoField, 1));
   add("IC with a single emag, before the missing ephase",
       modeOptions("IC", fields("emag", single(), "isPhase", scalar(1))),
-      illegalAt("mxGetPr", icFile, ic, kNotDouble));
+      illegalCall("mxGetPr", icFile, kNotDouble, 1));
   add("IC without ephase", modeOptions("IC", fields("emag", E(2, 2), "isPhase", scalar(1))),
-      illegalAt("mxGetField", icFile, ic, kNoField));
+      illegalCall("mxGetField", icFile, kNoField, 1));
   add("IC without isPhase", modeOptions("IC", fields("emag", E(2, 2), "ephase", E(2, 2))),
-      illegalAt("mxGetField", icFile, ic, kNoField));
+      illegalCall("mxGetField", icFile, kNoField, 1));
   auto histFields = [&](bool withMap, ArrayPtr map, bool withPhase) {
     return fields("F", E(2, 1), "hist", E(2, 2), "map", withMap ? std::move(map) : nullptr,
                   "ephase", withPhase ? E(2, 2) : nullptr, "isPhase", scalar(0));
   };
   add("hist without map, before the missing ephase",
       modeOptions("hist", histFields(false, nullptr, false)),
-      illegalAt("mxGetField", histFile, hist, kNoField));
+      illegalCall("mxGetField", histFile, kNoField, 1));
   add("hist with a single map", modeOptions("hist", histFields(true, single(), true)), kHelperStop);
   add("hist with a single F",
       modeOptions("hist", fields("F", single(), "hist", E(2, 2), "map", column({1, 2}), "ephase",
                                  E(2, 2), "isPhase", scalar(0))),
-      illegalAt("mxGetPr", histFile, hist, kNotDouble));
+      illegalCall("mxGetPr", histFile, kNotDouble, 1));
   add("hist without ephase", modeOptions("hist", histFields(true, column({1, 2}), false)),
-      illegalAt("mxGetField", histFile, hist, kNoField));
+      illegalCall("mxGetField", histFile, kNoField, 1));
   add("multiscale_hist without location",
       modeOptions("multiscale_hist", histFields(true, column({1, 2}), true)),
-      illegalAt("mxGetField", mhFile, "\"location\"", kNoField));
+      illegalCall("mxGetField", mhFile, kNoField, 2));
   auto histWithLocation = histFields(true, column({1, 2}), true);
   histWithLocation.emplace_back("location", numeric(mxLOGICAL_CLASS, 2, 1, {1, 1}));
   add("multiscale_hist with a logical location",
@@ -676,38 +646,35 @@ TEST(PixelPairWeightsModes, OptionErrorsInFieldOrder) {
   add("multiscale without F",
       modeOptions("multiscale", fields("emag", E(2, 2), "ephase", E(2, 2), "isPhase", scalar(1),
                                        "location", column({1, 2}))),
-      illegalAt("mxGetField", msFile, "readFeatures(options);", kNoField));
+      illegalCall("mxGetField", msFile, kNoField, 2));
   add("multiscale with a single location",
       modeOptions("multiscale", fields("emag", E(2, 2), "ephase", E(2, 2), "isPhase", scalar(1),
                                        "F", E(2, 2), "location", single())),
       kHelperStop);
   add("multiscale_option without mode2",
       modeOptions("multiscale_option", fields("location", column({1, 2}))),
-      "!! Assert 'isField\\(A,fname\\)' failed on line [0-9]+ in file "
-      "'include/mex_util/options\\.cpp'\n");
+      gateway::assertion("isField(A,fname)", kOptions, 2));
   add("multiscale_option with a numeric mode2",
       modeOptions("multiscale_option", fields("mode2", scalar(1), "location", column({1, 2}))),
-      "!! Assert 'mxGetClassID\\(A\\)==mxCHAR_CLASS' failed on line [0-9]+ in file "
-      "'include/mex_util/options\\.cpp'\n");
+      gateway::assertion("mxGetClassID(A)==mxCHAR_CLASS", kOptions, 4));
   // Unknown texts stop before any image field is read: none is given here.
   for (const char *text : {"Mixed", "mixed ", "", "multiscale"})
     add(std::string("multiscale_option with mode2 '") + text + "'",
         modeOptions("multiscale_option", fields("mode2", string(text), "location", column({1, 2}))),
-        "line " + std::to_string(lineOf(optFile, "mexUtilFail()")) + " in file '" + optFile +
-            "'\n");
+        gateway::stop(optFile, 1));
   add("multiscale_option IC without emag",
       modeOptions("multiscale_option",
                   fields("mode2", string("IC"), "F", E(2, 2), "location", column({1, 2}))),
-      illegalAt("mxGetField", optFile, "readContourOptions(options);", kNoField));
+      illegalCall("mxGetField", optFile, kNoField, 2));
   add("multiscale_option F without F",
       modeOptions("multiscale_option",
                   fields("mode2", string("F"), "emag", E(2, 2), "ephase", E(2, 2), "isPhase",
                          scalar(1), "location", column({1, 2}))),
-      illegalAt("mxGetField", optFile, "readFeatures(options);", kNoField));
+      illegalCall("mxGetField", optFile, kNoField, 3));
   add("multiscale_option hist without location",
       modeOptions("multiscale_option", fields("mode2", string("hist"))),
-      illegalAt("mxGetField", optFile, "readLocation(options", kNoField));
-  expectErrors(cases);
+      illegalCall("mxGetField", optFile, kNoField, 4));
+  expectErrors(std::move(cases));
 }
 
 TEST(PixelPairWeightsModes, BoundsAreCheckedBeforeAnyWeight) {
@@ -717,8 +684,8 @@ TEST(PixelPairWeightsModes, BoundsAreCheckedBeforeAnyWeight) {
   auto S = [] { return sparse(2, 2, {0, 1, 1}, {0}, {1.0}); };
   std::vector<ErrorCase> cases;
   auto add = [&](std::string name, ArrayPtr o, std::string id, std::string text, int n = 2) {
-    cases.push_back(
-        {std::move(name), std::move(o), "pixel_pair_weights:" + id, std::move(text), n});
+    cases.push_back({std::move(name), std::move(o),
+                     gateway::matching("pixel_pair_weights:" + id, std::move(text)), n});
   };
   auto ic = [](ArrayPtr emag, ArrayPtr ephase) {
     return modeOptions(
@@ -827,7 +794,7 @@ TEST(PixelPairWeightsModes, BoundsAreCheckedBeforeAnyWeight) {
   add("mode2 hist, location shorter",
       located("multiscale_option", E(2, 2), E(2, 2), col({1}), "hist"), "indexCount",
       ".*\"location\" has 1 elements, but the pattern has 2 nodes.*");
-  expectErrors(cases);
+  expectErrors(std::move(cases));
 }
 
 TEST(PixelPairWeightsModes, EveryFailedAllocationWhileReadingOptionsEndsCleanly) {

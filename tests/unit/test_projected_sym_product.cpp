@@ -225,8 +225,10 @@ TEST(ProjectedSymProduct, ShapesOfTheBlockForm) {
     EXPECT_EQ(values(r.out(0)), c.want) << c.what;
   }
   const gateway::Refusal refused[] = {
-      {"3 x 0", p.inputs(dense(3, 0, {})), "projected_sym_product:size",
-       "x (input 1) must hold at least as many values as W (input 2) has rows, 3; got 0."},
+      {"3 x 0", p.inputs(dense(3, 0, {})),
+       gateway::exactly(
+           "projected_sym_product:size",
+           "x (input 1) must hold at least 3 values, as many as W (input 2) has rows; got 0.")},
   };
   gateway::expectRefused("projected_sym_product", refused);
 }
@@ -240,34 +242,43 @@ TEST(ProjectedSymProduct, RefusesWhatItCannotReadSafely) {
   auto full = [](mwSize m, mwSize n) {
     return dense(m, n, std::vector<double>(static_cast<std::size_t>(m) * n, 1.0));
   };
+  using gateway::exactly;
+  using gateway::withId;
   const gateway::Refusal cases[] = {
-      {"three inputs", args(x(), W(), A()), "projected_sym_product:nargin"},
-      {"null x", args(nullptr, W(), A(), R()), "projected_sym_product:input"},
+      {"three inputs", args(x(), W(), A()),
+       exactly("projected_sym_product:nargin",
+               "projected_sym_product needs four inputs, x, W, A and R; got 3.")},
+      {"null x", args(nullptr, W(), A(), R()),
+       exactly("projected_sym_product:input", "x (input 1) must be a full double array.")},
       {"int32 x", args(numeric(mxINT32_CLASS, 3, 1, {1, 2, 3}), W(), A(), R()),
-       "projected_sym_product:input"},
+       withId("projected_sym_product:input")},
       {"sparse x", args(sparse(3, 1, {0, 1}, {0}, {1}), W(), A(), R()),
-       "projected_sym_product:input"},
-      {"full W", args(x(), full(3, 3), A(), R()), "projected_sym_product:input"},
-      {"null W", args(x(), nullptr, A(), R()), "projected_sym_product:input"},
-      {"full A", args(x(), W(), full(3, 2), R()), "projected_sym_product:input"},
-      {"full R", args(x(), W(), A(), full(2, 2)), "projected_sym_product:input"},
-      {"x shorter than n", args(column({1, 2}), W(), A(), R()), "projected_sym_product:size"},
+       withId("projected_sym_product:input")},
+      {"full W", args(x(), full(3, 3), A(), R()), withId("projected_sym_product:input")},
+      {"null W", args(x(), nullptr, A(), R()), withId("projected_sym_product:input")},
+      {"full A", args(x(), W(), full(3, 2), R()),
+       exactly("projected_sym_product:input", "A (input 3) must be a sparse double matrix.")},
+      {"full R", args(x(), W(), A(), full(2, 2)), withId("projected_sym_product:input")},
+      {"x shorter than n", args(column({1, 2}), W(), A(), R()),
+       withId("projected_sym_product:size")},
       {"W with more rows than columns", args(x(), sparse(3, 2, {0, 1, 1}, {0}, {1}), A(), R()),
-       "projected_sym_product:size"},
+       exactly("projected_sym_product:size",
+               "W (input 2), the lower triangle of a symmetric matrix, must be n x n; got 3 rows "
+               "and only 2 columns.")},
       {"A with other than n rows", args(x(), W(), sparse(2, 2, {0, 1, 2}, {0, 1}, {1, 1}), R()),
-       "projected_sym_product:size"},
+       withId("projected_sym_product:size")},
       {"R of order k + 1", args(x(), W(), A(), sparse(3, 3, {0, 1, 2, 3}, {0, 1, 2}, {1, 1, 1})),
-       "projected_sym_product:size"},
+       withId("projected_sym_product:size")},
       {"R with k + 1 rows", args(x(), W(), A(), sparse(3, 2, {0, 1, 2}, {0, 1}, {1, 1})),
-       "projected_sym_product:size"},
+       withId("projected_sym_product:size")},
       {"R with an empty column", args(x(), W(), A(), sparse(2, 2, {0, 1, 1}, {0}, {1})),
-       "projected_sym_product:triangular"},
+       withId("projected_sym_product:triangular")},
       {"R with an entry below the diagonal",
        args(x(), W(), A(), sparse(2, 2, {0, 2, 3}, {0, 1, 1}, {1, 1, 1})),
-       "projected_sym_product:triangular"},
+       withId("projected_sym_product:triangular")},
       {"R without its last diagonal entry",
        args(x(), W(), A(), sparse(2, 2, {0, 1, 2}, {0, 0}, {1, 1})),
-       "projected_sym_product:triangular"},
+       withId("projected_sym_product:triangular")},
   };
   gateway::expectRefused("projected_sym_product", cases);
   CallResult valid = projected(args(x(), W(), A(), R()));

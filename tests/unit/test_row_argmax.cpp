@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins.h"
+#include "gateway_checks.h"
 
 using namespace mexhost;
 
@@ -112,29 +112,19 @@ TEST(RowArgmax, InputsOutsideTheContract) {
   auto sp = sparse(2, 2, {0, 1, 1}, {0}, {1.0});
   auto text = string("ab");
   auto noColumns = dense(3, 0, {}), empty = dense(0, 0, {});
-  struct Case {
-    const char *what;
-    std::vector<const mxArray *> inputs;
-    const char *id;
+  using gateway::withId;
+  const gateway::Refusal cases[] = {
+      {"no input", {}, withId("row_argmax:nargin")},
+      {"null X", {nullptr}, withId("row_argmax:input")},
+      {"single X", {single.get()}, withId("row_argmax:input")},
+      {"int32 X", {ints.get()}, withId("row_argmax:input")},
+      {"complex X", {cplx.get()}, withId("row_argmax:input")},
+      {"sparse X", {sp.get()}, withId("row_argmax:input")},
+      {"char X", {text.get()}, withId("row_argmax:input")},
+      {"3 x 0", {noColumns.get()}, withId("row_argmax:noColumns")},
+      {"0 x 0", {empty.get()}, withId("row_argmax:noColumns")},
   };
-  const Case cases[] = {
-      {"no input", {}, "row_argmax:nargin"},
-      {"null X", {nullptr}, "row_argmax:input"},
-      {"single X", {single.get()}, "row_argmax:input"},
-      {"int32 X", {ints.get()}, "row_argmax:input"},
-      {"complex X", {cplx.get()}, "row_argmax:input"},
-      {"sparse X", {sp.get()}, "row_argmax:input"},
-      {"char X", {text.get()}, "row_argmax:input"},
-      {"3 x 0", {noColumns.get()}, "row_argmax:noColumns"},
-      {"0 x 0", {empty.get()}, "row_argmax:noColumns"},
-  };
-  for (const Case &c : cases) {
-    CallResult r = callArgmax(c.inputs);
-    EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_EQ(r.errorId, c.id) << c.what << ": " << r.errorText;
-    EXPECT_FALSE(r.errorText.empty()) << c.what;
-    EXPECT_EQ(r.allocations, 0) << c.what;
-  }
+  gateway::expectRefused("row_argmax", cases);
 }
 
 TEST(RowArgmax, EveryFailedAllocationEndsWithAnError) {

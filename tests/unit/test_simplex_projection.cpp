@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "plugins.h"
+#include "gateway_checks.h"
 
 using namespace mexhost;
+using gateway::args;
 
 namespace {
 
@@ -183,38 +184,35 @@ TEST(SimplexProjection, UsageWhenInputsAreMissingOrEmpty) {
 }
 
 TEST(SimplexProjection, InputsOutsideTheContract) {
-  auto v = dense(1, 3, {1, 2, 3});
-  struct Case {
-    const char *what;
-    ArrayPtr vector, n;
-    const char *id;
+  auto v = [] { return dense(1, 3, {1, 2, 3}); };
+  using gateway::exactly;
+  using gateway::withId;
+  const gateway::Refusal cases[] = {
+      {"n = 0", args(v(), scalar(0)),
+       exactly("simplex_projection:count",
+               "The number of elements (input 2) must be a whole number from 1 to 100 after "
+               "truncation toward zero; got 0.")},
+      {"n = 0.9 truncates to 0", args(v(), scalar(0.9)), withId("simplex_projection:count")},
+      {"negative n", args(v(), scalar(-2)), withId("simplex_projection:count")},
+      {"NaN n", args(v(), scalar(NAN)), withId("simplex_projection:count")},
+      {"n = 101", args(dense(1, 101, std::vector<double>(101, 1)), scalar(101)),
+       withId("simplex_projection:count")},
+      {"n beyond the vector", args(v(), scalar(4)),
+       exactly("simplex_projection:count",
+               "The vector (input 1) must hold at least 4 values, the number to project; got 3.")},
+      {"int32 vector", args(numeric(mxINT32_CLASS, 1, 3, {1, 2, 3}), scalar(3)),
+       exactly("simplex_projection:input",
+               "The vector (input 1) must be a full real double array.")},
+      {"single n", args(v(), numeric(mxSINGLE_CLASS, 1, 1, {3})),
+       exactly("simplex_projection:input",
+               "The number of elements (input 2) must be a full real double array.")},
+      {"char vector", args(string("abc"), scalar(3)), withId("simplex_projection:input")},
+      {"complex vector", args(complexDense(1, 3, {1, 2, 3}, {0, 1, 0}), scalar(3)),
+       withId("simplex_projection:input")},
+      {"sparse vector", args(sparse(3, 1, {0, 3}, {0, 1, 2}, {1, 2, 3}), scalar(3)),
+       withId("simplex_projection:input")},
   };
-  Case cases[] = {
-      {"n = 0", dense(1, 3, {1, 2, 3}), scalar(0), "simplex_projection:count"},
-      {"n = 0.9 truncates to 0", dense(1, 3, {1, 2, 3}), scalar(0.9), "simplex_projection:count"},
-      {"negative n", dense(1, 3, {1, 2, 3}), scalar(-2), "simplex_projection:count"},
-      {"NaN n", dense(1, 3, {1, 2, 3}), scalar(NAN), "simplex_projection:count"},
-      {"n = 101", dense(1, 101, std::vector<double>(101, 1)), scalar(101),
-       "simplex_projection:count"},
-      {"n beyond the vector", dense(1, 3, {1, 2, 3}), scalar(4), "simplex_projection:count"},
-      {"int32 vector", numeric(mxINT32_CLASS, 1, 3, {1, 2, 3}), scalar(3),
-       "simplex_projection:input"},
-      {"single n", dense(1, 3, {1, 2, 3}), numeric(mxSINGLE_CLASS, 1, 1, {3}),
-       "simplex_projection:input"},
-      {"char vector", string("abc"), scalar(3), "simplex_projection:input"},
-      {"complex vector", complexDense(1, 3, {1, 2, 3}, {0, 1, 0}), scalar(3),
-       "simplex_projection:input"},
-      {"sparse vector", sparse(3, 1, {0, 3}, {0, 1, 2}, {1, 2, 3}), scalar(3),
-       "simplex_projection:input"},
-  };
-  for (const Case &c : cases) {
-    CallResult r = callProjection({c.vector.get(), c.n.get()});
-    EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_EQ(r.errorId, c.id) << c.what << ": " << r.errorText;
-    EXPECT_FALSE(r.errorText.empty()) << c.what;
-    EXPECT_EQ(r.allocations, 0) << c.what;
-    EXPECT_EQ(r.printed, "") << c.what;
-  }
+  gateway::expectRefused("simplex_projection", cases);
   // The largest n.
   std::vector<double> hundred(100, 0.01);
   EXPECT_EQ(project(hundred, 100).size(), 100u);

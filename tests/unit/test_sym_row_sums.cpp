@@ -70,14 +70,17 @@ TEST(SymRowSums, FullInputGoesToTheHostSum) {
 }
 
 TEST(SymRowSums, Errors) {
-  CallResult r = rowSums(args());
-  EXPECT_EQ(r.errorId, "sym_row_sums:nargin");
-  r = rowSums(args(nullptr));
-  EXPECT_EQ(r.errorText, gateway::illegalCall("mxIsSparse", kSource, "mxIsSparseChecked(W)",
-                                              "Invalid NULL input (input #1)"));
-  r = rowSums(args(sparse(3, 2, {0, 1, 2}, {0, 2}, {1, 1})));
-  EXPECT_EQ(r.errorId, "sym_row_sums:size");
-  EXPECT_EQ(r.allocations, 0);
+  const gateway::Refusal cases[] = {
+      {"no input", args(),
+       gateway::exactly("sym_row_sums:nargin",
+                        "sym_row_sums needs one input, the symmetric matrix W; got 0.")},
+      {"null W", args(nullptr),
+       gateway::illegalCall("mxIsSparse", kSource, "Invalid NULL input (input #1)", 1)},
+      {"more rows than columns", args(sparse(3, 2, {0, 1, 2}, {0, 2}, {1, 1})),
+       gateway::exactly("sym_row_sums:size",
+                        "A sparse W (input 1) must be n x n; got 3 rows and only 2 columns.")},
+  };
+  gateway::expectRefused("sym_row_sums", cases);
 }
 
 TEST(SymRowSums, OutOfMemory) {

@@ -77,13 +77,17 @@ struct Outcome {
   std::vector<ArrayPtr> keep;  // the inputs, alive while arrays point into them
 };
 
-Outcome run(const Plugin &p, int nlhs, const Inputs &make, int written, const std::string &what) {
+// options.maxNumCompThreads answers a plug-in built as MATLAB's mex builds
+// it, which asks it once (threads::hostQuestions); a serial build never asks.
+Outcome run(const Plugin &p, int nlhs, const Inputs &make, int written, const std::string &what,
+            const CallOptions &options, const std::vector<std::string> &asked) {
   Outcome o;
   o.keep = make();
-  CallResult r = p.call(nlhs, gateway::raw(o.keep));
+  CallResult r = p.call(nlhs, gateway::raw(o.keep), options);
   EXPECT_TRUE(r.ok) << what << ": " << r.errorText;
   EXPECT_EQ(r.leftBlocks, 0) << what;
   EXPECT_EQ(r.leftArrays, 0) << what;
+  EXPECT_EQ(r.calledBack, asked) << what;
   if (written >= 0) {
     o.arrays.push_back(std::move(o.keep[static_cast<std::size_t>(written)]));
   } else {
@@ -97,11 +101,16 @@ Outcome run(const Plugin &p, int nlhs, const Inputs &make, int written, const st
 // outputs overwrites (-1: compare the outputs).
 void expectSameBits(const std::string &name, int nlhs, const Inputs &make, const std::string &what,
                     int written = -1) {
-  const Outcome serial = run(serialPlugin(name), nlhs, make, written, what + ", serial build");
+  const Outcome serial =
+      run(serialPlugin(name), nlhs, make, written, what + ", serial build", CallOptions(), {});
   for (int count : threads::counts()) {
+    // The count from the host's answer where it is asked, else from the environment.
     threads::Scoped scoped(count);
+    const ArrayPtr answer = scalar(count);
+    CallOptions options;
+    options.maxNumCompThreads = answer.get();
     const std::string at = what + " with " + std::to_string(count) + " threads";
-    const Outcome o = run(plugin(name), nlhs, make, written, at);
+    const Outcome o = run(plugin(name), nlhs, make, written, at, options, threads::hostQuestions());
     ASSERT_EQ(o.arrays.size(), serial.arrays.size()) << at;
     for (std::size_t k = 0; k < o.arrays.size(); ++k)
       EXPECT_TRUE(sameArray(o.arrays[k].get(), serial.arrays[k].get())) << at << ", output " << k;
@@ -316,6 +325,7 @@ TEST(Threads, AffinityModes) {
       f.insert(f.begin(), Field("mode", string(m.name)));
       return args(uint32Column(rows), uint32Column(starts), structure(std::move(f)));
     };
+    // One question, for the weights: the check of a pattern this size is one thread's work.
     expectSameBits("pixel_pair_weights", 1, inputs, std::string("mode ") + m.name);
   }
 }
@@ -333,36 +343,41 @@ TEST(Threads, PatternCheckReportsTheFirstFault) {
   ASSERT_LT(p.jc[early + 1], p.jc[late]);
   struct Case {
     std::vector<std::pair<int, double>> faults;  // (column, its second row's new value)
-    std::string text;
+    std::string id, text;
   };
+  const std::string order = "pixel_pair_weights:rowOrder", range = "pixel_pair_weights:rowIndex";
   auto second = [&](int column) { return static_cast<double>(p.ir[p.jc[column] + 1]); };
   const Case cases[] = {
       {{{late, -1}, {early, 0}},
+       order,
        "Row indices of column 4000 must ascend strictly, but 0 follows " +
            std::to_string(p.ir[p.jc[early]]) + "."},
       {{{early, n}, {late, 0}},
+       range,
        "Row index " + std::to_string(n) + " in column 4000 lies outside 0 to " +
            std::to_string(n - 1) + "."},
       {{{late, -1}},
+       range,
        "Row index -1 in column 30000 lies outside 0 to " + std::to_string(n - 1) + "."},
       {{{late, second(late) - 1}},
+       order,
        "Row indices of column 30000 must ascend strictly, but " + std::to_string(p.ir[p.jc[late]]) +
            " follows " + std::to_string(p.ir[p.jc[late]]) + "."},
   };
-  for (const Case &c : cases) {
-    std::vector<double> rows(p.ir.begin(), p.ir.end());
-    for (const auto &f : c.faults) rows[p.jc[static_cast<std::size_t>(f.first)] + 1] = f.second;
-    const std::vector<double> starts(p.jc.begin(), p.jc.end());
-    for (int count : threads::counts()) {
-      threads::Scoped scoped(count);
-      const std::vector<ArrayPtr> in =
-          args(int32Column(rows), int32Column(starts),
-               structure(fields("mode", string("F"), "F", dense(n, 1, hashed(p.n, 3, 0, 1)))));
-      CallResult r = plugin("pixel_pair_weights").call(1, gateway::raw(in));
-      EXPECT_FALSE(r.ok) << c.text;
-      EXPECT_EQ(r.errorText, c.text) << count << " threads";
-      EXPECT_EQ(r.leftBlocks + r.leftArrays, 0) << c.text;
+  const std::vector<double> starts(p.jc.begin(), p.jc.end());
+  for (int count : threads::counts()) {
+    threads::Scoped scoped(count);
+    std::vector<gateway::Refusal> refusals;
+    for (const Case &c : cases) {
+      std::vector<double> rows(p.ir.begin(), p.ir.end());
+      for (const auto &f : c.faults) rows[p.jc[static_cast<std::size_t>(f.first)] + 1] = f.second;
+      refusals.push_back(
+          {c.text + " (" + std::to_string(count) + " threads)",
+           args(int32Column(rows), int32Column(starts),
+                structure(fields("mode", string("F"), "F", dense(n, 1, hashed(p.n, 3, 0, 1))))),
+           gateway::exactly(c.id, c.text), 1, -1});
     }
+    gateway::expectRefused("pixel_pair_weights", refusals);
   }
 }
 

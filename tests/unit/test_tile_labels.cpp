@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins.h"
+#include "gateway_checks.h"
 
 using namespace mexhost;
 
@@ -105,30 +105,35 @@ TEST(TileLabels, InputsOutsideTheContract) {
   auto n = scalar(3), negative = scalar(-1), nan = scalar(NAN), huge = scalar(1e10);
   auto empty = dense(0, 1, {}), record = structure(fields("n", scalar(3)));
   auto wide = scalar(100000);
-  struct Case {
-    const char *what;
-    std::vector<const mxArray *> inputs;
-    const char *id;
+  using gateway::exactly;
+  using gateway::withId;
+  const gateway::Refusal cases[] = {
+      {"no input", {}, withId("tile_labels:nargin")},
+      {"three inputs",
+       {n.get(), n.get(), n.get()},
+       exactly("tile_labels:nargin",
+               "tile_labels needs four inputs: the numbers of rows and columns of the image and of "
+               "tiles down and across; got 3.")},
+      {"negative rows", {negative.get(), n.get(), n.get(), n.get()}, withId("tile_labels:size")},
+      {"negative columns", {n.get(), negative.get(), n.get(), n.get()}, withId("tile_labels:size")},
+      {"NaN rows", {nan.get(), n.get(), n.get(), n.get()}, withId("tile_labels:input")},
+      {"1e10 tiles",
+       {n.get(), n.get(), n.get(), huge.get()},
+       exactly("tile_labels:input",
+               "The number of tiles across (input 4) must be a whole number from -2147483648 to "
+               "2147483647 after truncation toward zero; got 1e+10.")},
+      {"empty tiles",
+       {n.get(), n.get(), empty.get(), n.get()},
+       exactly("tile_labels:input",
+               "The number of tiles down (input 3) must be a real number (a non-empty full "
+               "numeric array, whose first element is used).")},
+      {"structure columns", {n.get(), record.get(), n.get(), n.get()}, withId("tile_labels:input")},
+      {"null rows", {nullptr, n.get(), n.get(), n.get()}, withId("tile_labels:input")},
+      {"more than 2^31 pixels",
+       {wide.get(), wide.get(), n.get(), n.get()},
+       withId("tile_labels:tooLarge")},
   };
-  const Case cases[] = {
-      {"no input", {}, "tile_labels:nargin"},
-      {"three inputs", {n.get(), n.get(), n.get()}, "tile_labels:nargin"},
-      {"negative rows", {negative.get(), n.get(), n.get(), n.get()}, "tile_labels:size"},
-      {"negative columns", {n.get(), negative.get(), n.get(), n.get()}, "tile_labels:size"},
-      {"NaN rows", {nan.get(), n.get(), n.get(), n.get()}, "tile_labels:input"},
-      {"1e10 tiles", {n.get(), n.get(), n.get(), huge.get()}, "tile_labels:input"},
-      {"empty tiles", {n.get(), n.get(), empty.get(), n.get()}, "tile_labels:input"},
-      {"structure columns", {n.get(), record.get(), n.get(), n.get()}, "tile_labels:input"},
-      {"null rows", {nullptr, n.get(), n.get(), n.get()}, "tile_labels:input"},
-      {"more than 2^31 pixels", {wide.get(), wide.get(), n.get(), n.get()}, "tile_labels:tooLarge"},
-  };
-  for (const Case &c : cases) {
-    CallResult r = callTiles(c.inputs);
-    EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_EQ(r.errorId, c.id) << c.what << ": " << r.errorText;
-    EXPECT_FALSE(r.errorText.empty()) << c.what;
-    EXPECT_EQ(r.allocations, 0) << c.what;
-  }
+  gateway::expectRefused("tile_labels", cases);
 }
 
 TEST(TileLabels, FailedCreation) {

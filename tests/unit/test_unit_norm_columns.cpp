@@ -90,13 +90,18 @@ TEST(UnitNormColumns, InPlaceAndWithAnOutput) {
 }
 
 TEST(UnitNormColumns, Errors) {
+  using gateway::exactly;
+  using gateway::withId;
   const gateway::Refusal cases[] = {
-      {"no input", args(), "unit_norm_columns:nargin"},
-      {"null", args(nullptr), "unit_norm_columns:input"},
-      {"int8", args(numeric(mxINT8_CLASS, 2, 2, {1, 2, 3, 4})), "unit_norm_columns:input"},
-      {"single", args(numeric(mxSINGLE_CLASS, 2, 1, {3, 4})), "unit_norm_columns:input"},
-      {"sparse", args(sparse(2, 1, {0, 1}, {0}, {3})), "unit_norm_columns:input"},
-      {"char", args(string("ab")), "unit_norm_columns:input"},
+      {"no input", args(),
+       exactly("unit_norm_columns:nargin",
+               "unit_norm_columns needs one input, the matrix X; got 0.")},
+      {"null", args(nullptr),
+       exactly("unit_norm_columns:input", "X (input 1) must be a full double array.")},
+      {"int8", args(numeric(mxINT8_CLASS, 2, 2, {1, 2, 3, 4})), withId("unit_norm_columns:input")},
+      {"single", args(numeric(mxSINGLE_CLASS, 2, 1, {3, 4})), withId("unit_norm_columns:input")},
+      {"sparse", args(sparse(2, 1, {0, 1}, {0}, {3})), withId("unit_norm_columns:input")},
+      {"char", args(string("ab")), withId("unit_norm_columns:input")},
   };
   gateway::expectRefused("unit_norm_columns", cases, 0);
   gateway::expectRefused("unit_norm_columns", cases, 1);

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "plugins.h"
+#include "gateway_checks.h"
 
 using namespace mexhost;
+using gateway::args;
 
 namespace {
 
@@ -255,88 +256,80 @@ TEST(WindowPairMap, OneOrNoOutputRequested) {
 
 TEST(WindowPairMap, ArgumentCountMessages) {
   auto a = scalar(3);
-  struct Case {
-    int nlhs;
-    std::vector<const mxArray *> inputs;
-    const char *text;
+  using gateway::exactly;
+  const gateway::Refusal cases[] = {
+      {"no input", {}, exactly("", "Two input arguments required")},
+      {"one input", {a.get()}, exactly("", "Two input arguments required")},
+      {"one input, three outputs", {a.get()}, exactly("", "Two input arguments required"), 3},
+      {"three outputs", {a.get(), a.get()}, exactly("", "Too many output arguments."), 3},
   };
-  const Case cases[] = {
-      {1, {}, "Two input arguments required"},
-      {1, {a.get()}, "Two input arguments required"},
-      {3, {a.get()}, "Two input arguments required"},
-      {3, {a.get(), a.get()}, "Too many output arguments."},
-  };
-  for (const Case &c : cases) {
-    CallResult r = callMap(c.nlhs, c.inputs);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.errorId, "");
-    EXPECT_EQ(r.errorText, c.text);
-  }
+  gateway::expectRefused("window_pair_map", cases);
 }
 
 TEST(WindowPairMap, InputsOutsideTheContractCreateNothing) {
-  const auto good = scalar(3);
-  struct Case {
-    const char *what;
-    ArrayPtr size, radii, rate;
-    const char *id;
+  using gateway::exactly;
+  using gateway::withId;
+  auto S = [](double v) { return scalar(v); };
+  auto pair = [](double a, double b) { return dense(1, 2, {a, b}); };
+  const gateway::Refusal cases[] = {
+      {"empty size", args(dense(0, 0, {}), S(1)),
+       exactly("window_pair_map:imageSize",
+               "The image size (input 1) must hold at least 1 value, [rows columns], or one "
+               "value for a square image; got 0."),
+       2},
+      {"int32 size", args(numeric(mxINT32_CLASS, 1, 1, {3}), S(1)),
+       exactly("window_pair_map:imageSize",
+               "The image size (input 1) must be a full double array."),
+       2},
+      {"sparse size", args(sparse(1, 1, {0, 1}, {0}, {3}), S(1)),
+       withId("window_pair_map:imageSize"), 2},
+      {"null size", args(nullptr, S(1)), withId("window_pair_map:imageSize"), 2},
+      {"size 0", args(pair(0, 3), S(1)),
+       exactly("window_pair_map:imageSize",
+               "The image size (input 1) must be a whole number from 1 to 2147483647 after "
+               "truncation toward zero; got 0."),
+       2},
+      {"size below 1", args(pair(3, 0.5), S(1)), withId("window_pair_map:imageSize"), 2},
+      {"negative size", args(S(-4), S(1)), withId("window_pair_map:imageSize"), 2},
+      {"size NaN", args(S(NAN), S(1)), withId("window_pair_map:imageSize"), 2},
+      {"size 2^31", args(S(2147483648.0), S(1)), withId("window_pair_map:imageSize"), 2},
+      {"P over 2^31", args(pair(50000, 50000), S(1)), withId("window_pair_map:tooLarge"), 2},
+      {"total over 2^31", args(pair(60000, 30000), S(1)), withId("window_pair_map:tooLarge"), 2},
+      {"empty radii", args(S(3), dense(1, 0, {})), withId("window_pair_map:radii"), 2},
+      {"single radii", args(S(3), numeric(mxSINGLE_CLASS, 1, 1, {1})),
+       withId("window_pair_map:radii"), 2},
+      {"null radii", args(S(3), nullptr), withId("window_pair_map:radii"), 2},
+      {"radius NaN", args(S(3), pair(1, NAN)), withId("window_pair_map:radii"), 2},
+      {"radius 1e10", args(S(3), S(1e10)),
+       exactly("window_pair_map:radii",
+               "Each radius (input 2) must be a whole number from -2147483648 to 2147483647 after "
+               "truncation toward zero; got 1e+10."),
+       2},
+      {"radius -1e10", args(S(3), S(-1e10)), withId("window_pair_map:radii"), 2},
+      {"rate 0", args(S(3), S(1), S(0)), withId("window_pair_map:rate"), 2},
+      {"rate negative", args(S(3), S(1), S(-0.5)), withId("window_pair_map:rate"), 2},
+      {"rate -Inf", args(S(3), S(1), S(-INFINITY)), withId("window_pair_map:rate"), 2},
+      {"rate 1 x 0", args(S(3), S(1), dense(1, 0, {})),
+       exactly("window_pair_map:rate",
+               "The sampling rate (input 3) must be a real number (a non-empty full numeric "
+               "array, whose first element is used)."),
+       2},
+      {"rate structure", args(S(3), S(1), structure(fields("a", S(1)))),
+       withId("window_pair_map:rate"), 2},
+      // The total is worked out, not walked: a line of 2^31 - 2 pixels is
+      // refused with its exact count (2 P - 1 with a reach of one) at once.
+      {"a column of 2^31 - 2 pixels", args(pair(2147483646, 1), pair(1, 0)),
+       exactly("window_pair_map:tooLarge",
+               "The pixel-pair list of this image and window would hold 4294967291 entries, "
+               "more than a 32-bit count allows (at most 2147483647)."),
+       2},
+      {"a row of 2^31 - 2 pixels", args(pair(1, 2147483646), pair(0, 1)),
+       exactly("window_pair_map:tooLarge",
+               "The pixel-pair list of this image and window would hold 4294967291 entries, "
+               "more than a 32-bit count allows (at most 2147483647)."),
+       2},
   };
-  Case cases[] = {
-      {"empty size", dense(0, 0, {}), scalar(1), nullptr, "window_pair_map:imageSize"},
-      {"int32 size", numeric(mxINT32_CLASS, 1, 1, {3}), scalar(1), nullptr,
-       "window_pair_map:imageSize"},
-      {"sparse size", sparse(1, 1, {0, 1}, {0}, {3}), scalar(1), nullptr,
-       "window_pair_map:imageSize"},
-      {"size 0", dense(1, 2, {0, 3}), scalar(1), nullptr, "window_pair_map:imageSize"},
-      {"size below 1", dense(1, 2, {3, 0.5}), scalar(1), nullptr, "window_pair_map:imageSize"},
-      {"negative size", scalar(-4), scalar(1), nullptr, "window_pair_map:imageSize"},
-      {"size NaN", scalar(NAN), scalar(1), nullptr, "window_pair_map:imageSize"},
-      {"size 2^31", scalar(2147483648.0), scalar(1), nullptr, "window_pair_map:imageSize"},
-      {"P over 2^31", dense(1, 2, {50000, 50000}), scalar(1), nullptr, "window_pair_map:tooLarge"},
-      {"total over 2^31", dense(1, 2, {60000, 30000}), scalar(1), nullptr,
-       "window_pair_map:tooLarge"},
-      {"empty radii", scalar(3), dense(1, 0, {}), nullptr, "window_pair_map:radii"},
-      {"single radii", scalar(3), numeric(mxSINGLE_CLASS, 1, 1, {1}), nullptr,
-       "window_pair_map:radii"},
-      {"radius NaN", scalar(3), dense(1, 2, {1, NAN}), nullptr, "window_pair_map:radii"},
-      {"radius 1e10", scalar(3), scalar(1e10), nullptr, "window_pair_map:radii"},
-      {"radius -1e10", scalar(3), scalar(-1e10), nullptr, "window_pair_map:radii"},
-      {"rate 0", scalar(3), scalar(1), scalar(0), "window_pair_map:rate"},
-      {"rate negative", scalar(3), scalar(1), scalar(-0.5), "window_pair_map:rate"},
-      {"rate -Inf", scalar(3), scalar(1), scalar(-INFINITY), "window_pair_map:rate"},
-      {"rate 1 x 0", scalar(3), scalar(1), dense(1, 0, {}), "window_pair_map:rate"},
-      {"rate structure", scalar(3), scalar(1), structure(fields("a", scalar(1))),
-       "window_pair_map:rate"},
-  };
-  for (Case &c : cases) {
-    std::vector<const mxArray *> inputs = {c.size.get(), c.radii.get()};
-    if (c.rate) inputs.push_back(c.rate.get());
-    CallResult r = callMap(2, inputs);
-    EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_EQ(r.errorId, c.id) << c.what << ": " << r.errorText;
-    EXPECT_FALSE(r.errorText.empty()) << c.what;
-    EXPECT_EQ(r.allocations, 0) << c.what;
-  }
-  CallResult r = callMap(2, {nullptr, good.get()});
-  EXPECT_EQ(r.errorId, "window_pair_map:imageSize");
-  r = callMap(2, {good.get(), nullptr});
-  EXPECT_EQ(r.errorId, "window_pair_map:radii");
-}
-
-// The total is worked out, not walked: a line of 2^31 - 2 pixels is refused
-// with its exact count (2 P - 1 with a reach of one) as soon as it is asked.
-TEST(WindowPairMap, TotalOfALineTooLongForTheList) {
-  for (const bool column : {true, false}) {
-    auto size = column ? dense(1, 2, {2147483646, 1}) : dense(1, 2, {1, 2147483646});
-    auto radii = column ? dense(1, 2, {1, 0}) : dense(1, 2, {0, 1});
-    CallResult r = callMap(2, {size.get(), radii.get()});
-    EXPECT_EQ(r.errorId, "window_pair_map:tooLarge") << column;
-    EXPECT_EQ(r.errorText,
-              "The pixel-pair list of this image and window would hold 4294967291 entries, more "
-              "than a 32-bit count allows (at most 2147483647).")
-        << column;
-    EXPECT_EQ(r.allocations, 0) << column;
-  }
+  gateway::expectRefused("window_pair_map", cases);
 }
 
 TEST(WindowPairMap, OutOfMemoryAtEveryStep) {

@@ -51,6 +51,17 @@ class Scoped {
   std::string old_;
 };
 
+// What a call that shares one kernel's work among threads asks the host: in
+// build/matlab-threads, whose plug-ins are compiled as MATLAB's mex compiles
+// them, the thread count (maxNumCompThreads); elsewhere nothing.
+inline std::vector<std::string> hostQuestions() {
+#if defined(PIXGRAPH_MATLAB_THREADS)
+  return {"maxNumCompThreads"};
+#else
+  return {};
+#endif
+}
+
 // A value in (0, 1] from an integer, cheap and reproducible.
 inline double hashValue(std::uint64_t k) {
   k = (k ^ (k >> 31)) * 0x9E3779B97F4A7C15ull;

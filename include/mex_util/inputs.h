@@ -1,0 +1,122 @@
+// The checks a gateway makes of its inputs beyond what the host calls check:
+// their number, a number given as an array, a whole number in a range, a
+// full or sparse double array and how many values it holds. Each ends the
+// call through the host's error call with the identifier the gateway passes
+// (<plug-in>:<reason>) and a message that names the input (what, such as
+// "x (input 1)") and what was expected; none ever reads past an array. A
+// gateway that uses the checked layer reads through its wrappers
+// (CheckedCalls), the others ask the host directly (HostCalls).
+#ifndef PIXGRAPH_MEX_UTIL_INPUTS_H
+#define PIXGRAPH_MEX_UTIL_INPUTS_H
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "mex.h"
+#include "mex_util/checked.h"
+
+namespace pixgraph {
+
+// The host calls of the checks that the checked layer wraps; a gateway that
+// uses the layer never makes them directly. An input reaches them only once
+// it is known not to be null.
+struct HostCalls {
+  static std::size_t elements(const mxArray *a) { return mxGetNumberOfElements(a); }
+  static bool sparse(const mxArray *a) { return mxIsSparse(a); }
+  static bool complex(const mxArray *a) { return mxIsComplex(a); }
+  static double scalar(const mxArray *a) { return mxGetScalar(a); }
+};
+struct CheckedCalls {
+  static std::size_t elements(const mxArray *a) { return mxGetNumberOfElementsChecked(a); }
+  static bool sparse(const mxArray *a) { return mxIsSparseChecked(a); }
+  static bool complex(const mxArray *a) { return mxIsComplexChecked(a); }
+  static double scalar(const mxArray *a) { return mxGetScalarChecked(a); }
+};
+
+// Fewer than needed inputs: "<usage>; got <nrhs>.", usage saying which.
+inline void requireInputs(int nrhs, int needed, const char *id, const char *usage) {
+  if (nrhs < needed) mexErrMsgIdAndTxt(id, "%s; got %d.", usage, nrhs);
+}
+
+// A number given as an array whose first element is used: present,
+// non-empty, full and numeric, logical or char.
+template <class Calls = HostCalls>
+void requireNumber(const mxArray *a, const char *id, const char *what) {
+  if (a == nullptr || Calls::elements(a) == 0 || Calls::sparse(a) ||
+      !(mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a))) {
+    mexErrMsgIdAndTxt(id,
+                      "%s must be a real number (a non-empty full numeric array, whose first "
+                      "element is used).",
+                      what);
+  }
+}
+
+// That number, as a double.
+template <class Calls = HostCalls>
+double readNumber(const mxArray *a, const char *id, const char *what) {
+  requireNumber<Calls>(a, id, what);
+  return Calls::scalar(a);
+}
+
+// value truncated toward zero, which must lie in lo .. hi (NaN never does).
+inline std::int32_t wholeNumber(double value, std::int32_t lo, std::int32_t hi, const char *id,
+                                const char *what) {
+  const double t = std::trunc(value);
+  if (!(t >= lo && t <= hi)) {
+    mexErrMsgIdAndTxt(id,
+                      "%s must be a whole number from %d to %d after truncation toward zero; got "
+                      "%g.",
+                      what, static_cast<int>(lo), static_cast<int>(hi), value);
+  }
+  return static_cast<std::int32_t>(t);
+}
+
+// Whether a double array may hold imaginary values, which the kernels that
+// take it never read.
+enum class Parts { real, realOrComplex };
+
+// A full double array, so that its values are its elements.
+template <class Calls = HostCalls>
+void requireFullDouble(const mxArray *a, const char *id, const char *what,
+                       Parts parts = Parts::real) {
+  if (a == nullptr || !mxIsDouble(a) || Calls::sparse(a) ||
+      (parts == Parts::real && Calls::complex(a))) {
+    mexErrMsgIdAndTxt(id, "%s must be a full %sdouble array.", what,
+                      parts == Parts::real ? "real " : "");
+  }
+}
+
+// At least count elements in a; why says what they stand for ("as many as
+// W (input 2) has rows").
+template <class Calls = HostCalls>
+void requireValues(const mxArray *a, std::uint64_t count, const char *id, const char *what,
+                   const char *why) {
+  const std::uint64_t have = Calls::elements(a);
+  if (have < count) {
+    mexErrMsgIdAndTxt(id, "%s must hold at least %llu value%s, %s; got %llu.", what,
+                      static_cast<unsigned long long>(count), count == 1 ? "" : "s", why,
+                      static_cast<unsigned long long>(have));
+  }
+}
+
+// A sparse double matrix, whose values are doubles.
+template <class Calls = HostCalls>
+void requireSparseDouble(const mxArray *a, const char *id, const char *what) {
+  if (a == nullptr || !mxIsDouble(a) || !Calls::sparse(a))
+    mexErrMsgIdAndTxt(id, "%s must be a sparse double matrix.", what);
+}
+
+// A matrix of order rows, read column by column as rows: no fewer columns
+// than rows.
+inline void requireSquare(std::size_t rows, std::size_t columns, const char *id, const char *what) {
+  if (rows > columns) {
+    mexErrMsgIdAndTxt(id, "%s must be n x n; got %llu rows and only %llu columns.", what,
+                      static_cast<unsigned long long>(rows),
+                      static_cast<unsigned long long>(columns));
+  }
+}
+
+}  // namespace pixgraph
+
+#endif
