@@ -12,6 +12,14 @@
 %
 %   T   sparse double m x n, complex exactly when S is.
 %
+%   DIAG_SCALE_SPARSE(S, D1, D2) with no output scales S itself, where it is,
+%   and saves the copy of a large matrix (and the host's copy of the result):
+%   the same values, bit for bit. Every variable that shares S's data sees
+%   the change: after B = S, both change. Octave hands complex arrays to a
+%   plug-in as copies, so there an in-place result on a complex S is lost:
+%   ask for an output with complex matrices. (An extension of the original
+%   call, which always made T, also with no output asked for.)
+%
 %   Errors (texts, no identifier): 'Three input arguments required';
 %   'Too many output arguments.'; 'Input argument #1 must be of type sparse';
 %   'Input argument #2 & #3 must be of type full'; 'Row multiplication
@@ -30,5 +38,9 @@
 %        0.2041   0.3750        0
 %             0   0.4714   0.5556
 %
+%     >> M = tril(W);
+%     >> diag_scale_sparse(M, d, d);              % in place: M is N now
+%     >> isequal(M, N)
+%     ans = 1
 %
 %   See also SYM_ROW_SUMS, LOWER_SYM_PRODUCT, SPDIAGS.

@@ -1,7 +1,8 @@
 // Gateway of diag_scale_sparse: T = diag_scale_sparse(S, d1, d2) returns
 // diag(d1)*S*diag(d2) for a sparse S, touching only its stored entries; an
-// empty factor means no scaling on that side. Calls the host directly; a
-// large S is shared among threads in blocks of columns.
+// empty factor means no scaling on that side. Without an output it scales
+// S where it is, saving the copy of a large matrix. Calls the host
+// directly; a large S is shared among threads in blocks of columns.
 #include <algorithm>
 #include <cstddef>
 
@@ -39,17 +40,23 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   requireFactorValues(D1, length1, "The row factor d1 (input 2)", "one for each row of S");
   requireFactorValues(D2, length2, "The column factor d2 (input 3)", "one for each column of S");
 
+  const mwIndex columns = static_cast<mwIndex>(n);
+  const pixgraph::parallel::Blocks blocks = pixgraph::diagScaleBlocks(columns, mxGetJc(S));
+  const int threads =
+      pixgraph::callThreads(blocks.work, blocks.count, pixgraph::parallel::kStreamingGrain);
+  const double *d1 = length1 > 0 ? mxGetPr(D1) : nullptr;
+  const double *d2 = length2 > 0 ? mxGetPr(D2) : nullptr;
+  if (nlhs == 0) {
+    // The host's own storage, written through as an in-place call does.
+    pixgraph::diagScaleSparseInPlace(blocks, threads, mxGetJc(S), mxGetIr(S), mxGetPr(S),
+                                     mxGetPi(S), d1, d2);
+    return;
+  }
   const double *Pi = mxGetPi(S);
   mxArray *T = mxCreateSparse(static_cast<mwSize>(m), static_cast<mwSize>(n), mxGetNzmax(S),
                               Pi != nullptr ? mxCOMPLEX : mxREAL);
   if (T == nullptr) mexErrMsgTxt("Not enough space for the output matrix.");
   plhs[0] = T;
-  const mwIndex columns = static_cast<mwIndex>(n);
-  const pixgraph::parallel::Blocks blocks = pixgraph::diagScaleBlocks(columns, mxGetJc(S));
-  const int threads =
-      pixgraph::callThreads(blocks.work, blocks.count, pixgraph::parallel::kStreamingGrain);
-  pixgraph::diagScaleSparse(blocks, threads, columns, mxGetJc(S), mxGetIr(S), mxGetPr(S), Pi,
-                            length1 > 0 ? mxGetPr(D1) : nullptr,
-                            length2 > 0 ? mxGetPr(D2) : nullptr, mxGetJc(T), mxGetIr(T), mxGetPr(T),
-                            mxGetPi(T));
+  pixgraph::diagScaleSparse(blocks, threads, columns, mxGetJc(S), mxGetIr(S), mxGetPr(S), Pi, d1,
+                            d2, mxGetJc(T), mxGetIr(T), mxGetPr(T), mxGetPi(T));
 }

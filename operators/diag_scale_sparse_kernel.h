@@ -55,6 +55,33 @@ void scaleValues(Index first, Index end, const Index *Jc, const Index *Ir, const
   }
 }
 
+// The values of columns first..end-1 scaled where they are.
+template <bool Rows, bool Columns, class Index>
+void scaleWhereTheyAre(Index first, Index stop, const Index *Jc, const Index *Ir, double *Pr,
+                       const double *d1, const double *d2) {
+  for (Index c = first; c < stop; ++c) {
+    const double f = Columns ? d2[c] : 1.0;
+    for (Index k = Jc[c]; k < Jc[c + 1]; ++k) {
+      double t = Pr[k];
+      if constexpr (Rows) t = d1[Ir[k]] * t;
+      if constexpr (Columns) t = t * f;
+      Pr[k] = t;
+    }
+  }
+}
+
+template <class Index>
+void scaleValuesInPlace(Index first, Index stop, const Index *Jc, const Index *Ir, double *Pr,
+                        const double *d1, const double *d2) {
+  if (d1 != nullptr && d2 != nullptr) {
+    scaleWhereTheyAre<true, true>(first, stop, Jc, Ir, Pr, d1, d2);
+  } else if (d1 != nullptr) {
+    scaleWhereTheyAre<true, false>(first, stop, Jc, Ir, Pr, d1, d2);
+  } else if (d2 != nullptr) {
+    scaleWhereTheyAre<false, true>(first, stop, Jc, Ir, Pr, d1, d2);
+  }
+}
+
 }  // namespace diag_scale_detail
 
 // Blocks of columns of about equal entries for diagScaleSparse.
@@ -82,6 +109,21 @@ void diagScaleSparse(const parallel::Blocks &blocks, int threads, Index n, const
       diag_scale_detail::scaleValues<Index>(first, end, Jc, Ir, Pi, d1, d2, nullptr, outPi);
   });
   outJc[n] = Jc[n];
+}
+
+// The same scaling written over S's own values (and imaginary values Pi,
+// null for a real S), the pattern untouched, with the same products in the
+// same order, so the bits are those of diagScaleSparse's result.
+template <class Index>
+void diagScaleSparseInPlace(const parallel::Blocks &blocks, int threads, const Index *Jc,
+                            const Index *Ir, double *Pr, double *Pi, const double *d1,
+                            const double *d2) {
+  parallel::runBlocks(blocks.count, threads, [&](int b) {
+    const auto first = static_cast<Index>(blocks.bounds[b]);
+    const auto stop = static_cast<Index>(blocks.bounds[b + 1]);
+    diag_scale_detail::scaleValuesInPlace(first, stop, Jc, Ir, Pr, d1, d2);
+    if (Pi != nullptr) diag_scale_detail::scaleValuesInPlace(first, stop, Jc, Ir, Pi, d1, d2);
+  });
 }
 
 }  // namespace pixgraph

@@ -18,7 +18,9 @@ if ~isempty(graph.G)
   d = d + sym_row_sums(graph.G);
 end
 s = 1 ./ sqrt(d);
-N = diag_scale_sparse(graph.W, s, s);
+% in place: the one copy of the weights is scaled where it is
+N = graph.W;
+diag_scale_sparse(N, s, s);
 NL = diag_scale_sparse(graph.L, s, s);
 width = chunk_width(radius * nr);
 op.n = n;

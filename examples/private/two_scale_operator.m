@@ -12,7 +12,9 @@ function op = two_scale_operator(graph, nr)
 % coarse (COARSE_PROBLEM on the tiles, its preconditioner followed by Q).
 d = sym_row_sums(graph.W) + sym_row_sums(graph.S);
 s = 1 ./ sqrt(d);
-N = diag_scale_sparse(graph.W, s, s);
+% in place: the one copy of the weights is scaled where it is
+N = graph.W;
+diag_scale_sparse(N, s, s);
 NL = diag_scale_sparse(graph.L, s, s);
 nodes = size(N, 1);
 tiles = size(graph.A, 2);

@@ -1,6 +1,7 @@
 function test_diag_scale_sparse ()
 % diag_scale_sparse (the Octave build) against spdiags(d1)*S*spdiags(d2), real
-% and complex, with empty factors, and its fixed messages.
+% and complex, with empty factors, its form without an output (in place, in
+% Octave's own storage), and its fixed messages.
   rand ('state', 10);
   m = 40; n = 30;
   S = sprand (m, n, 0.1);
@@ -23,6 +24,15 @@ function test_diag_scale_sparse ()
   assert (nnz (T), 3);
   assert (full (T), [0 0; 0 3]);
   assert (size (diag_scale_sparse (sparse (4, 0), (1:4)', [])), [4 0]);
+
+  % without an output: the matrix itself scaled, the bits of the output form,
+  % seen by the variables that share its data
+  want = diag_scale_sparse (S, d1, d2);
+  M = S * 1;
+  shared = M;
+  diag_scale_sparse (M, d1, d2);
+  assert (isequal (M, want) && isequal (shared, want));
+  assert (! isequal (S, want));
 
   check_error (@() diag_scale_sparse (S, d1), 'Three input arguments required');
   check_error (@() two_outputs (S, d1, d2), 'Too many output arguments.');

@@ -2,7 +2,8 @@
 // dense product for every combination of given and empty factors, real and
 // complex S, the pattern and capacity kept as they are (scaled zeros stay
 // stored), every fixed message in its order, the refused factors that would
-// be read outside their arrays, and a failed creation.
+// be read outside their arrays, a failed creation, and the form without an
+// output that scales S where it is.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,6 +99,48 @@ TEST(DiagScaleSparse, MatchesTheDenseProduct) {
   }
 }
 
+// Without an output S itself is scaled: its values become the bits of the
+// output form's, its pattern stays, nothing is created or allocated; on a
+// matrix large enough for the threads too.
+TEST(DiagScaleSparse, InPlaceIsTheOutputForm) {
+  std::mt19937 gen(52);
+  for (const int n : {6, 3000}) {
+    for (bool complex : {false, true}) {
+      const Dense a = reference::randomDense(n, n, n > 100 ? 0.01 : 0.5, gen, {1}, {3}, complex);
+      const std::vector<double> d1 = reference::randomVector(static_cast<std::size_t>(n), gen);
+      const std::vector<double> d2 = reference::randomVector(static_cast<std::size_t>(n), gen);
+      struct Case {
+        const char *what;
+        ArrayPtr d1, d2;
+      };
+      const Case cases[] = {{"both", column(d1), column(d2)},
+                            {"rows only", column(d1), dense(0, 0, {})},
+                            {"columns only", dense(0, 0, {}), column(d2)},
+                            {"neither", dense(0, 0, {}), dense(0, 0, {})}};
+      for (const Case &c : cases) {
+        const std::string what =
+            std::string(c.what) + (complex ? ", complex" : ", real") + ", n = " + std::to_string(n);
+        const ArrayPtr S = reference::toSparse(a);
+        const CallResult out =
+            plugin("diag_scale_sparse").call(1, {S.get(), c.d1.get(), c.d2.get()});
+        ASSERT_TRUE(out.ok) << what << ": " << out.errorText;
+        const SparseCopy want = readSparse(out.out(0)), before = readSparse(S.get());
+        const CallResult r = plugin("diag_scale_sparse").call(0, {S.get(), c.d1.get(), c.d2.get()});
+        ASSERT_TRUE(r.ok) << what << ": " << r.errorText;
+        EXPECT_EQ(r.out(0), nullptr) << what;
+        EXPECT_EQ(r.allocations, 0) << what;
+        EXPECT_EQ(r.leftArrays, 0) << what;
+        const SparseCopy got = readSparse(S.get());
+        EXPECT_EQ(got.jc, before.jc) << what;
+        EXPECT_EQ(got.ir, before.ir) << what;
+        EXPECT_EQ(got.nzmax, before.nzmax) << what;
+        EXPECT_EQ(got.pr, want.pr) << what;
+        EXPECT_EQ(got.pi, want.pi) << what;
+      }
+    }
+  }
+}
+
 TEST(DiagScaleSparse, ShapesAndCapacity) {
   // Room for more entries than are stored: T keeps the capacity of S.
   ArrayPtr S(mxCreateSparse(3, 2, 6, mxREAL));
@@ -118,9 +161,6 @@ TEST(DiagScaleSparse, ShapesAndCapacity) {
   ArrayPtr four = column({1, 2, 3, 4}), none = dense(0, 0, {});
   expectScaled(plugin("diag_scale_sparse").call(1, {empty.get(), four.get(), none.get()}),
                empty.get(), Dense{4, 0, {}, {}}, "4 x 0");
-  // With no output requested the result still goes to the first slot.
-  CallResult r = plugin("diag_scale_sparse").call(0, {S.get(), d1.get(), d2.get()});
-  EXPECT_TRUE(r.ok && r.out(0) != nullptr) << r.errorText;
 }
 
 TEST(DiagScaleSparse, MessagesInTheirOrder) {
