@@ -76,7 +76,8 @@ function [labels, k] = segment_image(image, varargin)
 %   eigenvectors of the same problem on blocks of 4 x 4 pixels, whose
 %   factor also preconditions it, and from fixed vectors, so the same image
 %   gives the same labels on every run. With 'k', 'auto' the number of
-%   regions is where the eigenvalues show the largest relative gap. The
+%   regions is where the eigenvalues show the largest relative gap: the k
+%   beyond which one more region would cost the most against the k-th. The
 %   rows of the embedding, scaled back by D^(-1/2) (BROADCAST_VECTOR_OP) and
 %   brought to unit length (UNIT_NORM_COLUMNS), are turned into labels by
 %   alternating a row-wise arg-max (ROW_ARGMAX) with the rotation that best
@@ -87,8 +88,10 @@ function [labels, k] = segment_image(image, varargin)
 %   :k, :memory (an image whose segmentation would not fit the free memory:
 %   said before the big allocations, with the estimate), :plugins (a
 %   plug-in missing from the path), :notFinite and :apply (from the
-%   eigensolver); a warning segment_image:notConverged when the eigensolver
-%   stops at its iteration cap, with the best vectors it found.
+%   eigensolver); warnings: segment_image:notConverged when the eigensolver
+%   stops at its iteration cap, with the best vectors it found, and
+%   segment_image:noClearK when 'auto' finds no number of regions that
+%   stands out (a photo of many alike regions), with the coarsest split.
 %
 %   The plug-ins must be on the path: run pixgraph_build and pixgraph_setup
 %   in the matlab folder, or add the folder that holds the built plug-ins.

@@ -67,7 +67,12 @@ s = op.s;
 t0 = tic;
 if automatic
   [V, lambda, info] = leading_eigenvectors(op, opts.maxK + 1, opts, name);
-  k = choose_k(lambda, opts.maxK);
+  [k, gap] = choose_k(lambda, opts.maxK);
+  if gap < 2
+    warning([name ':noClearK'], ['%s: no number of regions from 2 to %d stands out (the ' ...
+            'largest relative gap of the eigenvalues is %.2f, at %d): %d is only the ' ...
+            'coarsest split; give ''k'' for more.'], name, opts.maxK, gap, k, k);
+  end
   V = V(:, 1:k);
 else
   k = opts.k;
