@@ -30,6 +30,22 @@ function test_segment_image ()
   score = adjusted_rand (labels, truth);
   assert (score > 0.9, 'two scales: adjusted Rand index %.3f', score);
 
+  % the options of the solver and the graph: the same regions whichever
+  % solver, scale or cue; 'auto' finds the four, and says when none stands
+  % out (noise has no regions)
+  [byEigs, k] = segment_image (noisy, 'k', 4, 'solver', 'EIGS');
+  assert (k == 4 && adjusted_rand (byEigs, labels) > 0.98);
+  assert (adjusted_rand (segment_image (noisy, 'k', 4, 'scales', 2), truth) > 0.9);
+  assert (adjusted_rand (segment_image (noisy, 'k', 4, 'cues', 'contour'), truth) > 0.9);
+  lastwarn ('');
+  [~, k] = segment_image (noisy, 'k', 'auto');
+  [~, id] = lastwarn ();
+  assert (k == 4 && isempty (id));
+  rand ('state', 2);
+  evalc ('[~, k] = segment_image (rand (40, 50), ''k'', ''auto'', ''maxK'', 6);');
+  [~, id] = lastwarn ();
+  assert (strcmp (id, 'segment_image:noClearK') && k >= 2 && k <= 6);
+
   % bad input
   check_id (@() segment_image (1), 'segment_image:imageSize');
   check_id (@() segment_image (zeros (3, 0)), 'segment_image:image');
@@ -41,6 +57,20 @@ function test_segment_image ()
   check_id (@() segment_image (rand (8), 'k', 1.5), 'segment_image:options');
   check_id (@() segment_image (rand (8), 'radius'), 'segment_image:options');
   check_error (@() segment_image (rand (8), 'rate', 0), 'Option ''rate'' must be a number above 0 and at most 1; got 0.');
+  check_id (@() segment_image (rand (8), 'cues', 'colour'), 'segment_image:options');
+  check_id (@() segment_image (rand (8), 'solver', 'lanczos'), 'segment_image:options');
+  check_id (@() segment_image (rand (8), 'scales', 3), 'segment_image:options');
+  check_id (@() segment_image (rand (8), 'k', 'many'), 'segment_image:options');
+  check_id (@() segment_image (rand (8), 'tol', 1), 'segment_image:options');
+  check_id (@() segment_image (rand (4), 'k', 'auto', 'maxK', 16), 'segment_image:k');
+  check_id (@() segment_image (rand (5), 'scales', 2), 'segment_image:imageSize');
+  % trillions of pairs: refused before any of them is made
+  check_id (@() segment_image (zeros (2000, 2000, 'uint8'), 'radius', 50, 'scales', 1), ...
+            'segment_image:memory');
+  check_id (@() segment_multiscale (rand (8), 'scales', 2), 'segment_multiscale:options');
+  check_id (@() refine_labels (rand (8), ones (8), 'band', -1), 'refine_labels:options');
+  check_id (@() refine_labels (rand (8), ones (8), 'verbos'), 'refine_labels:options');
+  check_id (@() refine_labels (rand (8), ones (7)), 'refine_labels:size');
 end
 
 function [truth, image] = shapes_image (nr, nc)
