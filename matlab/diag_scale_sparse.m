@@ -43,4 +43,5 @@
 %     >> isequal(M, N)
 %     ans = 1
 %
+%
 %   See also SYM_ROW_SUMS, LOWER_SYM_PRODUCT, SPDIAGS.

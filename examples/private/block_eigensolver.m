@@ -73,16 +73,23 @@ X = X * Z(:, order);
 AX = AX * Z(:, order);
 P = zeros(n, 0);
 AP = zeros(n, 0);
+best = struct('residual', Inf, 'X', X, 'AX', AX, 'lambda', lambda);
 for iteration = 1:opts.maxIter
   R = AX - X .* lambda';
   residuals = sqrt(sumsq(R, 1)) / max(abs(lambda(1)), realmin);
   if all(residuals(1:k) <= opts.tol)
     break;
   end
+  % the best block so far is what a stop at the cap returns: past the
+  % accuracy that rounding allows, the residuals wander and may grow
+  if max(residuals(1:k)) < best.residual
+    best = struct('residual', max(residuals(1:k)), 'X', X, 'AX', AX, 'lambda', lambda);
+  end
   info.iterations = iteration;
   % soft locking: the converged vectors stay in the basis, only the others
-  % are corrected
-  W = R(:, residuals > opts.tol);
+  % are corrected, and only their steps are kept
+  active = residuals > opts.tol;
+  W = R(:, active);
   if ~isempty(opts.precondition)
     W = opts.precondition(W);
   end
@@ -113,17 +120,18 @@ for iteration = 1:opts.maxIter
     G = [diag(lambda), XAW, XAP; XAW', WAW, WAP; XAP', WAP', PAP];
     M = [XX, XW, XP; XW', WW, WP; XP', WP', PP];
   end
-  [C, lambda] = ritz(G, M, m);
+  [C, ritzValues] = ritz(G, M, m);
   if isempty(C) && ~isempty(P)
     % the basis lost its rank (P and W nearly dependent): without P
     P = zeros(n, 0);
     AP = zeros(n, 0);
-    [C, lambda] = ritz(G(1:m + w, 1:m + w), M(1:m + w, 1:m + w), m);
+    [C, ritzValues] = ritz(G(1:m + w, 1:m + w), M(1:m + w, 1:m + w), m);
   end
   if isempty(C)
     break;
   end
-  % the step from the old vectors to the new: their part outside the old
+  lambda = ritzValues;
+  % the step from the old vectors to the new, their part outside the old
   % vectors, which the next iteration extends
   if isempty(P)
     P = W * C(m + 1:end, :);
@@ -134,12 +142,36 @@ for iteration = 1:opts.maxIter
   end
   X = X * C(1:m, :) + P;
   AX = AX * C(1:m, :) + AP;
+  % the steps of the active vectors alone (a converged one's is rounding,
+  % and would spoil the basis), outside the new vectors, of unit columns:
+  % near convergence the steps are tiny and lie nearly in span(X), and
+  % taken as they are they make the basis ill-conditioned
+  coefficients = X' * P(:, active);
+  P = P(:, active) - X * coefficients;
+  AP = AP(:, active) - AX * coefficients;
   lengths = max(sqrt(sumsq(P, 1)), realmin);
   P = P ./ lengths;
   AP = AP ./ lengths;
+  if mod(iteration, 25) == 0
+    % X drifts from orthonormal by rounding: restored now and then
+    [X, T] = orthonormal_columns(X);
+    AX = AX * T;
+    G = X' * AX;
+    [Z, D] = eig((G + G') / 2);
+    [lambda, order] = sort(diag(D), 'descend');
+    X = X * Z(:, order);
+    AX = AX * Z(:, order);
+  end
 end
 R = AX(:, 1:k) - X(:, 1:k) .* lambda(1:k)';
 info.residuals = sqrt(sum(R .^ 2, 1)) / max(abs(lambda(1)), realmin);
+if max(info.residuals) > best.residual
+  X = best.X;
+  lambda = best.lambda;
+  R = best.AX(:, 1:k) - X(:, 1:k) .* lambda(1:k)';
+  info.residuals = sqrt(sum(R .^ 2, 1)) / max(abs(lambda(1)), realmin);
+end
+clear best;
 info.converged = all(info.residuals <= opts.tol);
 if ~info.converged
   warning([name ':notConverged'], ['The eigensolver stopped after %d iterations with the ' ...
@@ -178,12 +210,13 @@ end
 
 function [C, lambda] = ritz(G, M, m)
 % The m largest eigenpairs of G*c = lambda*M*c, descending, through the
-% Cholesky factor of the Gram matrix M; empty when M is not positive
-% definite to working accuracy (the basis has lost its rank).
+% Cholesky factor of the Gram matrix M; empty when M is too ill-conditioned
+% for its eigenvalues to be trusted (a condition number above about 1e16:
+% the basis has all but lost its rank, and spurious Ritz values appear).
 C = [];
 lambda = [];
 [U, failed] = chol((M + M') / 2);
-if failed || rcond(U) < 1e-10
+if failed || rcond(U) < 1e-8
   return;
 end
 Ui = inv(U);

@@ -51,6 +51,24 @@ function test_block_eigensolver ()
   assert (helped.products < plain.products / 3, 'helped %d, plain %d', helped.products, ...
           plain.products);
 
+  % driven to a tight tolerance (1e-8; rounding allows about 1e-10 here),
+  % the steps become tiny and nearly dependent on the vectors: no spurious
+  % Ritz value may come of it (one above the largest eigenvalue, as an
+  % ill-conditioned basis gives), and the solve still converges, on several
+  % spectra and starts
+  for seed = 1:6
+    rand ('state', seed);
+    [Qs, ~] = qr (rand (200) - 0.5);
+    spectrum = [1 - sort(rand(1, 6)) * 1e-3, linspace(0.99, -0.4, 194)]';
+    B = Qs * diag (spectrum) * Qs';
+    B = (B + B') / 2;
+    [~, lambda, info] = block_eigensolver (@(X) B * X, 200, 5, 'tol', 1e-8, ...
+                                           'start', rand (200, 8) - 0.5, 'maxIter', 2000);
+    assert (info.converged, 'seed %d: no convergence', seed);
+    assert (lambda(1) <= 1 + 1e-10 && all (abs (lambda - spectrum(1:5)) < 1e-10), ...
+            'seed %d: %s', seed, mat2str (lambda', 12));
+  end
+
   % the cap: a warning with the caller's identifier, and the best vectors
   lastwarn ('');
   printed = evalc (['[V, lambda, info] = block_eigensolver (apply, n, 8, ''tol'', 1e-12, ' ...
