@@ -900,7 +900,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   config.print = envFlag("PIXGRAPH_FUZZ_PRINT");
   config.allowUnassigned = !envFlag("PIXGRAPH_FUZZ_STRICT_OUTPUTS");
   // The plug-ins that, without an output, write their result over input 1.
-  static const char *const inPlace[] = {"broadcast_vector_op", "unit_norm_columns"};
+  static const char *const inPlace[] = {"broadcast_vector_op", "unit_norm_columns",
+                                        "diag_scale_sparse"};
   for (const char *known : inPlace) config.inPlace |= config.name == known;
   config.poison = !envFlag("PIXGRAPH_FUZZ_NO_POISON");
   return 0;
