@@ -25,16 +25,8 @@ end
 m = k + max(3, ceil(k / 2));
 base = pixels * (120 + 32 * channels);
 needed = base + max(36 * pairs, 16 * pairs + 20 * 8 * m * nodes);
-available = NaN;
-fid = fopen('/proc/meminfo', 'r');
-if fid >= 0
-  text = fread(fid, Inf, '*char')';
-  fclose(fid);
-  found = regexp(text, 'MemAvailable:\s*(\d+)\s*kB', 'tokens', 'once');
-  if ~isempty(found)
-    available = 1024 * str2double(found{1});
-  end
-elseif ispc && exist('memory', 'file')
+available = proc_kilobytes('/proc/meminfo', 'MemAvailable');
+if isnan(available) && ispc && exist('memory', 'file')
   user = memory();
   available = user.MemAvailableAllArrays;
 end

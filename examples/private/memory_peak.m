@@ -13,15 +13,9 @@ if nargin > 0 && restart
     fclose(fid);
   end
 end
-fid = fopen('/proc/self/status', 'r');
-if fid >= 0
-  text = fread(fid, Inf, '*char')';
-  fclose(fid);
-  found = regexp(text, 'VmHWM:\s*(\d+)\s*kB', 'tokens', 'once');
-  if ~isempty(found)
-    bytes = 1024 * str2double(found{1});
-    what = 'peak';
-  end
+bytes = proc_kilobytes('/proc/self/status', 'VmHWM');
+if ~isnan(bytes)
+  what = 'peak';
 elseif ispc && exist('memory', 'file')
   user = memory();
   bytes = user.MemUsedMATLAB;

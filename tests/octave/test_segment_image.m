@@ -5,7 +5,7 @@ function test_segment_image ()
 % An index above 0.9 allows a few pixels along the boundaries to differ;
 % two regions merged or one split in two give about 0.6 to 0.75.
   here = fileparts (mfilename ('fullpath'));
-  addpath (fullfile (here, '..', '..', 'examples'));
+  addpath (fullfile (here, '..', '..', 'examples'), fullfile (here, '..', 'quality'));
 
   randn ('state', 5);
   [truth, clean] = shapes_image (64, 80);
@@ -86,16 +86,4 @@ function [truth, image] = shapes_image (nr, nc)
   [~, truth] = min (distance, [], 3);
   grey = [0.2 0.45 0.7 0.95];
   image = grey(truth);
-end
-
-function ari = adjusted_rand (a, b)
-  [~, ~, a] = unique (a(:));
-  [~, ~, b] = unique (b(:));
-  table = accumarray ([a b], 1);
-  pairs = @(x) sum (x(:) .* (x(:) - 1) / 2);
-  index = pairs (table);
-  rowsum = pairs (sum (table, 2));
-  colsum = pairs (sum (table, 1));
-  expected = rowsum * colsum / (numel (a) * (numel (a) - 1) / 2);
-  ari = (index - expected) / ((rowsum + colsum) / 2 - expected);
 end

@@ -5,7 +5,7 @@ smoothing sigma in {0, 1, 2} and beta in {5, 10, 20}, which is the peer's
 best case. Reads <folder>/scenes.mat (written by run_quality.m), writes
 <folder>/peer.csv: scene, noise, ARI, sigma, beta, seconds of the best
 setting, seconds of all nine. The 9 settings of every scene run in worker
-processes of one thread each (a setting takes minutes on one core), as many
+processes of one thread each (a setting can take minutes on one core), as many
 at once as the machine has cores, or the second argument says.
 
 Usage: peer_spectral.py <folder> [processes]
