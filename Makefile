@@ -8,6 +8,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 # The platforms `make check` covers beside 64-bit Linux (cmake/<platform>.cmake).
 PLATFORMS ?= linux32 win32 win64
+# Octave's OpenBLAS keeps a thread per core spinning between its calls, on the
+# cores the plug-ins' threads then want: the examples' dense steps are small,
+# and on one BLAS thread the demo ran 1.3 x faster here (20 x on a busy
+# machine). Set it yourself to override.
+export OPENBLAS_NUM_THREADS ?= 1
 
 .PHONY: all deps configure check sanitized threads matlab-threads bench demo quality clean package
 

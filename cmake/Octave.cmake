@@ -136,6 +136,12 @@ if(NOT PIXGRAPH_SANITIZE)
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/folder/test_slurm.sh ${OCTAVE_OUT})
   # Its own limit, 150 s, ends it first and stops the daemons.
   set_tests_properties(segment_folder_slurm PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
+  # One OpenBLAS thread per Octave: tests run side by side, and OpenBLAS's
+  # spinning threads on every core starve the plug-ins' (the Makefile says why).
+  set_property(TEST octave quality build_script help_examples package
+               segment_folder_interrupt_1 segment_folder_interrupt_3
+               segment_folder_out_of_memory segment_folder_slurm
+               APPEND PROPERTY ENVIRONMENT OPENBLAS_NUM_THREADS=1)
   return()
 endif()
 
@@ -155,7 +161,7 @@ set(san_env
   "LD_PRELOAD=${san_preload};ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 add_test(NAME octave_sanitized COMMAND ${octave_run} ${CMAKE_SOURCE_DIR}/tests/octave/run_tests.m
                                        ${OCTAVE_OUT})
-set_tests_properties(octave_sanitized PROPERTIES ENVIRONMENT "${san_env}")
+set_tests_properties(octave_sanitized PROPERTIES ENVIRONMENT "${san_env};OPENBLAS_NUM_THREADS=1")
 # The same loading, on a plug-in that reads one element past an array of
 # Octave's: the run must see it, or the sanitized suite checks nothing.
 add_test(NAME octave_sanitized_sees_faults COMMAND ${octave_run} --eval
