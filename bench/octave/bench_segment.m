@@ -86,16 +86,23 @@ function seconds = one_thread (root, file)
                   quoted (file));
   [~, out, pid] = popen2 (fullfile (OCTAVE_HOME (), 'bin', 'octave-cli'), ...
                           {'--no-gui', '--norc', '--quiet', '--eval', code});
+  % the pipe does not block: an empty read is no end until the child has
+  % ended and what it left has been read
   text = '';
+  ended = false;
   while true
     line = fgetl (out);
-    if ! ischar (line)
+    if ischar (line)
+      text = [text line "\n"];
+    elseif ended
       break;
+    else
+      ended = waitpid (pid, WNOHANG) == pid;
+      pause (0.1);
+      fclear (out);
     end
-    text = [text line "\n"];
   end
   fclose (out);
-  waitpid (pid);
   found = regexp (text, 'seconds ([\d.]+)', 'tokens', 'once');
   seconds = NaN;
   if ! isempty (found)
