@@ -4,14 +4,20 @@ documented image recipe does it, tuned per scene on the truth: the best of
 smoothing sigma in {0, 1, 2} and beta in {5, 10, 20}, which is the peer's
 best case. Reads <folder>/scenes.mat (written by run_quality.m), writes
 <folder>/peer.csv: scene, noise, ARI, sigma, beta, seconds of the best
-setting, seconds of all nine. The 9 settings of every scene run in worker
-processes of one thread each (a setting can take minutes on one core), as many
-at once as the machine has cores, or the second argument says.
+setting, seconds of all nine, settings that ran out of time. The 9 settings of
+every scene run in worker processes of one thread each, as many at once as the
+machine has cores, or the second argument says. Most take seconds; ARPACK on a
+graph of nearly disconnected parts (no smoothing, a large beta) can run for an
+hour, so a setting is given LIMIT seconds and, past them, counted as not done
+(the scene's best is then of the others). Each result is kept in
+<folder>/peer_cache/ as it comes, so a second run does only what is missing.
 
 Usage: peer_spectral.py <folder> [processes]
 """
 import csv
+import hashlib
 import os
+import signal
 import sys
 import time
 
@@ -31,6 +37,7 @@ from sklearn.metrics import adjusted_rand_score
 SIGMAS = (0, 1, 2)
 BETAS = (5, 10, 20)
 EPS = 1e-6
+LIMIT = 240  # seconds a setting may take
 
 
 def gradient_graph(picture):
@@ -61,14 +68,37 @@ def segment(picture, k, sigma, beta):
     return labels
 
 
+class OutOfTime(Exception):
+    pass
+
+
+def out_of_time(signum, frame):
+    raise OutOfTime()
+
+
 def run(task):
-    """One setting on one scene: its index, ARI, seconds and labels."""
-    index, picture, truth, k, sigma, beta = task
+    """One setting on one scene: its index, sigma, beta, ARI (NaN when out
+    of time), seconds and labels (None when out of time)."""
+    index, picture, truth, k, sigma, beta, cache = task
+    if os.path.exists(cache):
+        saved = np.load(cache)
+        labels = saved["labels"] if saved["labels"].size else None
+        return index, sigma, beta, float(saved["score"]), float(saved["seconds"]), labels
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.alarm(LIMIT)
     t0 = time.perf_counter()
-    labels = segment(picture, k, sigma, beta)
+    try:
+        labels = segment(picture, k, sigma, beta).reshape(picture.shape[:2])
+        score = adjusted_rand_score(truth, labels.ravel(order="F"))
+    except OutOfTime:
+        labels, score = None, float("nan")
+    finally:
+        signal.alarm(0)
     seconds = time.perf_counter() - t0
-    score = adjusted_rand_score(truth, labels.reshape(picture.shape[:2]).ravel(order="F"))
-    return index, sigma, beta, score, seconds, labels.reshape(picture.shape[:2])
+    np.savez(cache + ".part.npz", score=score, seconds=seconds,
+             labels=labels if labels is not None else np.zeros(0))
+    os.replace(cache + ".part.npz", cache)
+    return index, sigma, beta, score, seconds, labels
 
 
 def main():
@@ -76,29 +106,47 @@ def main():
     processes = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count()
     data = loadmat(f"{folder}/scenes.mat", squeeze_me=True, struct_as_record=False)
     scenes = np.atleast_1d(data["scenes"])
+    cache = f"{folder}/peer_cache"
+    os.makedirs(cache, exist_ok=True)
     tasks = []
     for index, scene in enumerate(scenes):
         picture = np.asarray(scene.image, dtype=float)
         truth = np.asarray(scene.truth).ravel(order="F")
-        tasks += [(index, picture, truth, int(scene.k), sigma, beta)
+        # the picture's digest in the name: a changed scene is not read from the cache
+        digest = hashlib.sha1(picture.tobytes()).hexdigest()[:12]
+        tag = f"{scene.name}_{float(scene.noise):.2f}_{digest}"
+        tasks += [(index, picture, truth, int(scene.k), sigma, beta,
+                   f"{cache}/{tag}_{sigma}_{beta}.npz")
                   for sigma in SIGMAS for beta in BETAS]
+    results = []
     with Pool(processes) as pool:
-        results = pool.map(run, tasks, chunksize=1)
+        for result in pool.imap_unordered(run, tasks, chunksize=1):
+            results.append(result)
+            if len(results) % 20 == 0:
+                print(f"peer: {len(results)} of {len(tasks)} settings done", flush=True)
     rows = []
     for index, scene in enumerate(scenes):
         mine = [r for r in results if r[0] == index]
-        best = max(mine, key=lambda r: r[3])
+        done = [r for r in mine if r[5] is not None]
         total = sum(r[4] for r in mine)
-        best = (best[3], best[1], best[2], best[4], best[5])
-        rows.append([scene.name, float(scene.noise), best[0], best[1], best[2], best[3], total])
-        np.savetxt(f"{folder}/peer_{scene.name}_{float(scene.noise):.2f}.txt", best[4] + 1,
+        late = len(mine) - len(done)
+        if done:
+            best = max(done, key=lambda r: r[3])
+            labels = best[5] + 1
+        else:
+            best = (index, float("nan"), float("nan"), float("nan"), float("nan"), None)
+            labels = np.ones(np.asarray(scene.truth).shape, dtype=int)
+        rows.append([scene.name, float(scene.noise), best[3], best[1], best[2], best[4],
+                     total, late])
+        np.savetxt(f"{folder}/peer_{scene.name}_{float(scene.noise):.2f}.txt", labels,
                    fmt="%d")
-        print(f"peer {scene.name} {float(scene.noise):.2f}: ARI {best[0]:.3f} "
-              f"(sigma {best[1]}, beta {best[2]}), {best[3]:.2f} s, all nine {total:.1f} s",
-              flush=True)
+        print(f"peer {scene.name} {float(scene.noise):.2f}: ARI {best[3]:.3f} "
+              f"(sigma {best[1]}, beta {best[2]}), {best[4]:.2f} s, all nine {total:.1f} s, "
+              f"{late} out of time", flush=True)
     with open(f"{folder}/peer.csv", "w", newline="") as out:
         writer = csv.writer(out)
-        writer.writerow(["scene", "noise", "ari", "sigma", "beta", "seconds", "tuning_seconds"])
+        writer.writerow(["scene", "noise", "ari", "sigma", "beta", "seconds", "tuning_seconds",
+                         "out_of_time"])
         writer.writerows(rows)
 
 

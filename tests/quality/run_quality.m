@@ -41,6 +41,7 @@ function table = read_peer (file)
   table.beta = number (5);
   table.seconds = number (6);
   table.tuning = number (7);
+  table.late = number (8);
 end
 
 args = argv ();
@@ -103,9 +104,11 @@ fprintf (report, ['Adjusted Rand index against the truth (1: the same partition)
                   '{0, 1, 2} and beta in {5, 10, 20} for each scene (chosen on the truth). ' ...
                   '''auto'': `''k'', ''auto''`, the k it chose and its index; two scales: ' ...
                   '`segment_multiscale`; refined: `''refine'', true`. Times per scene: ours with ' ...
-                  'the defaults, the peer''s best setting.\n\n']);
-fprintf (report, '| scene | noise | ours | peer | peer sigma, beta | auto k (true) | auto | two scales | refined | our time | peer time |\n');
-fprintf (report, '| --- | ---: | ---: | ---: | --- | ---: | ---: | ---: | ---: | ---: | ---: |\n');
+                  'the defaults, the peer''s best setting. A peer setting that ran past 240 s (ARPACK on ' ...
+                  'a graph of nearly disconnected parts) is left out; the last column counts ' ...
+                  'them.\n\n']);
+fprintf (report, '| scene | noise | ours | peer | peer sigma, beta | auto k (true) | auto | two scales | refined | our time | peer time | peer settings out of time |\n');
+fprintf (report, '| --- | ---: | ---: | ---: | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n');
 goals = struct ('mid', true, 'high', true, 'peer', true, 'others', true);
 autoRight = 0;
 autoCount = 0;
@@ -113,10 +116,10 @@ for s = 1:numel (scenes)
   scene = scenes(s);
   row = find (strcmp (peer.scene, scene.name) & abs (peer.noise - scene.noise) < 1e-9);
   o = ours(s);
-  fprintf (report, '| %s | %.2f | %.3f | %.3f | %g, %g | %d (%d) | %.3f | %.3f | %.3f | %.2f s | %.2f s |\n', ...
+  fprintf (report, '| %s | %.2f | %.3f | %.3f | %g, %g | %d (%d) | %.3f | %.3f | %.3f | %.2f s | %.2f s | %d |\n', ...
            scene.name, scene.noise, o.ari, peer.ari(row), peer.sigma(row), peer.beta(row), ...
            o.autoK, scene.k, o.autoAri, o.multiscaleAri, o.refineAri, o.seconds, ...
-           peer.seconds(row));
+           peer.seconds(row), peer.late(row));
   worst = min ([o.ari, o.multiscaleAri, o.refineAri]);
   if abs (scene.noise - 0.06) < 1e-9
     goals.mid = goals.mid && o.ari >= 0.9;
