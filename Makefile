@@ -76,9 +76,9 @@ bench: deps all
 	@mkdir -p $(BUILD)/bench && rm -f $(BUILD)/bench/*.tsv
 	@status=0; \
 	PIXGRAPH_BENCH_RECORDS=$(BUILD)/bench/host.tsv $(BUILD)/bench_host $(BENCH_FLAGS) || status=1; \
-	PIXGRAPH_BENCH_RECORDS=$(BUILD)/bench/octave.tsv octave-cli --no-gui --norc --quiet \
+	PIXGRAPH_BENCH_RECORDS=$(BUILD)/bench/octave.tsv octave-cli --no-gui --norc --no-history --quiet \
 	  bench/octave/run_bench.m $(BUILD)/octave || status=1; \
-	octave-cli --no-gui --norc --quiet bench/report.m $(BUILD)/bench || status=1; \
+	octave-cli --no-gui --norc --no-history --quiet bench/report.m $(BUILD)/bench || status=1; \
 	exit $$status
 
 # The segmentation example on the bundled sample: build/examples/coins_segments.png.
@@ -86,7 +86,7 @@ demo:
 	@bash tools/install_deps.sh demo
 	@$(MAKE) --no-print-directory configure
 	cmake --build $(BUILD) -j $(JOBS) --target octave_plugins
-	octave-cli --no-gui --norc --quiet tools/segment_demo.m $(BUILD)/octave $(BUILD)/examples
+	octave-cli --no-gui --norc --no-history --quiet tools/segment_demo.m $(BUILD)/octave $(BUILD)/examples
 
 # The quality report on the development scenes (tests/quality), ours beside
 # scikit-learn's spectral clustering: $(BUILD)/quality/report.md and sheet.png.
@@ -96,9 +96,9 @@ quality:
 	@bash tools/install_deps.sh quality
 	@$(MAKE) --no-print-directory configure
 	cmake --build $(BUILD) -j $(JOBS) --target octave_plugins
-	octave-cli --no-gui --norc --quiet tests/quality/run_quality.m $(BUILD)/octave $(BUILD)/quality ours
+	octave-cli --no-gui --norc --no-history --quiet tests/quality/run_quality.m $(BUILD)/octave $(BUILD)/quality ours
 	/usr/bin/python3 tests/quality/peer_spectral.py $(BUILD)/quality
-	octave-cli --no-gui --norc --quiet tests/quality/run_quality.m $(BUILD)/octave $(BUILD)/quality report
+	octave-cli --no-gui --norc --no-history --quiet tests/quality/run_quality.m $(BUILD)/octave $(BUILD)/quality report
 
 clean:
 	rm -rf $(BUILD)

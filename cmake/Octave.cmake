@@ -103,7 +103,7 @@ add_custom_target(octave_plugins ALL DEPENDS ${octave_outputs})
 if(NOT OCTAVE_CLI)
   return()
 endif()
-set(octave_run ${OCTAVE_CLI} --no-gui --norc --quiet)
+set(octave_run ${OCTAVE_CLI} --no-gui --norc --no-history --quiet)
 if(NOT PIXGRAPH_SANITIZE)
   add_test(NAME octave COMMAND ${octave_run} ${CMAKE_SOURCE_DIR}/tests/octave/run_tests.m
                                ${OCTAVE_OUT})

@@ -85,7 +85,7 @@ function seconds = one_thread (root, file)
                   quoted (path_of ('lower_sym_product')), quoted (fullfile (root, 'examples')), ...
                   quoted (file));
   [~, out, pid] = popen2 (fullfile (OCTAVE_HOME (), 'bin', 'octave-cli'), ...
-                          {'--no-gui', '--norc', '--quiet', '--eval', code});
+                          {'--no-gui', '--norc', '--no-history', '--quiet', '--eval', code});
   % the pipe does not block: an empty read is no end until the child has
   % ended and what it left has been read
   text = '';

@@ -17,7 +17,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-octave() { octave-cli --no-gui --norc --quiet "$@"; }
+octave() { octave-cli --no-gui --norc --no-history --quiet "$@"; }
 export PIXGRAPH_PLUGINS=$plugins
 input="$work/in put \$x é"
 reference="$work/reference"
@@ -47,7 +47,7 @@ for round in 1 2 3; do
   [ "$before" -lt "$total" ] || break
   # a session of its own, so that the kill reaches the workers too; and
   # killed with this script, should the script be killed first
-  setsid setpriv --pdeathsig KILL octave-cli --no-gui --norc --quiet "$root/tools/cluster/segment_folder_run.m" \
+  setsid setpriv --pdeathsig KILL octave-cli --no-gui --norc --no-history --quiet "$root/tools/cluster/segment_folder_run.m" \
     "$input" "$output" "${options[@]}" workers "$workers" &
   run_pid=$!
   deadline=$((SECONDS + 120))

@@ -13,12 +13,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export PIXGRAPH_PLUGINS=$plugins OMP_NUM_THREADS=2 OPENBLAS_NUM_THREADS=1
 input="$work/in"
-octave-cli --no-gui --norc --quiet "$root/tests/folder/make_scenes.m" "$input" 3 30 40
-LARGE="$input/02 large.png" octave-cli --no-gui --norc --quiet --eval \
+octave-cli --no-gui --norc --no-history --quiet "$root/tests/folder/make_scenes.m" "$input" 3 30 40
+LARGE="$input/02 large.png" octave-cli --no-gui --norc --no-history --quiet --eval \
   "imwrite (uint8 (255 * (mod ((1:2000)' + (1:2000), 7) > 3)), getenv ('LARGE'))"
 for workers in 1 2; do
   output="$work/out $workers"
-  timeout 300 prlimit --as=4000000000 octave-cli --no-gui --norc --quiet \
+  timeout 300 prlimit --as=4000000000 octave-cli --no-gui --norc --no-history --quiet \
     "$root/tools/cluster/segment_folder_run.m" "$input" "$output" k 3 workers "$workers" verbose false
   csv="$output/segment_folder.csv"
   grep -q '^"02 large.png",,[0-9.]*,failed,"[^"]*memory' "$csv" ||

@@ -146,9 +146,9 @@ done
 echo "one-node cluster up on $node ($cpus CPUs) in $SECONDS s"
 
 input="$work/in put \$x é"
-octave-cli --no-gui --norc --quiet "$root/tests/folder/make_scenes.m" "$input" 9 30 40
+octave-cli --no-gui --norc --no-history --quiet "$root/tests/folder/make_scenes.m" "$input" 9 30 40
 export PIXGRAPH_PLUGINS=$plugins
-octave-cli --no-gui --norc --quiet "$root/tools/cluster/segment_folder_run.m" "$input" \
+octave-cli --no-gui --norc --no-history --quiet "$root/tools/cluster/segment_folder_run.m" "$input" \
   "$work/reference" k 3 pictures true verbose false
 output="$work/out 'array'"
 

@@ -40,5 +40,5 @@ fi
 threads=${SLURM_CPUS_PER_TASK:-1}
 export OMP_NUM_THREADS=$threads OPENBLAS_NUM_THREADS=$threads
 echo "segment_folder.sbatch: share $task of $count on $(hostname), $threads thread(s)"
-exec octave-cli --no-gui --norc --quiet "$root/tools/cluster/segment_folder_run.m" \
+exec octave-cli --no-gui --norc --no-history --quiet "$root/tools/cluster/segment_folder_run.m" \
   "$1" "$2" shard "$task $count" "${@:3}"
