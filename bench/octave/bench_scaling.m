@@ -1,4 +1,4 @@
-function bench_scaling ()
+function bench_scaling (sizes)
 % segment_image with its defaults, k = 8, on the sample scaled (by linear
 % interpolation) to 0.5, 2, 4.5 and 12 megapixels: the time and the peak
 % memory of every stage (its verbose lines) and of the whole. Writes
@@ -8,7 +8,8 @@ function bench_scaling ()
 % 1.86 MP in 15 s and 2.5 GB, 12 MP in 90 s and 12 GB), and report rows of
 % the times: per megapixel against the smallest image's, and the goals. A
 % size the memory guard refuses (segment_image:memory) is reported so.
-% Never fails on a time.
+% Never fails on a time. BENCH_SCALING (SIZES) takes other sizes, in
+% megapixels.
   here = fileparts (mfilename ('fullpath'));
   root = fullfile (here, '..', '..');
   examples = fullfile (root, 'examples');
@@ -16,7 +17,9 @@ function bench_scaling ()
   unpath = onCleanup (@() rmpath (examples));
   coins = double (imread (fullfile (examples, 'coins.png'))) / 255;
   segment_image (coins(1:64, 1:64), 'k', 4);
-  sizes = [0.5 1.86 2 4.5 12];
+  if nargin < 1
+    sizes = [0.5 1.86 2 4.5 12];
+  end
   runs = struct ('megapixels', {}, 'rows', {}, 'columns', {}, 'stages', {}, 'seconds', {}, ...
                  'peak', {}, 'refused', {});
   for mp = sizes

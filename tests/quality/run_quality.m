@@ -157,8 +157,9 @@ for s = 1:numel (scenes)
   end
   peerLabels = load (fullfile (folder, sprintf ('peer_%s_%.2f.txt', scene.name, scene.noise)));
   gap = ones (size (image, 1), 4, 3);
-  rowsOfSheet{end + 1} = [image, gap, paint (scene.truth), gap, paint (ours(s).labels), gap, ...
-                          paint (peerLabels)];
+  % no space before a call's parenthesis inside brackets, where it would part two elements
+  rowsOfSheet{end + 1} = [image, gap, paint(scene.truth), gap, paint(ours(s).labels), gap, ...
+                          paint(peerLabels)];
   rowsOfSheet{end + 1} = ones (4, size (rowsOfSheet{end}, 2), 3);
 end
 sheet = cat (1, rowsOfSheet{:});
