@@ -6,8 +6,9 @@ function [needed, available] = memory_needed(nr, nc, channels, opts, scales)
 % on this build (verbose lines), the peak is the larger of:
 %   the fill   the pixel-pair list (4 bytes a pair), the weights as the
 %              plug-in returns them and as Octave copies them (16 each);
-%   the solve  the weights (16 a pair) and the block eigensolver's some 20
-%              arrays of a pixel's m values (8 bytes each);
+%   the solve  the weights (16 a pair) and the block eigensolver's some 22
+%              arrays of a pixel's m values (8 bytes each; 5.78 GB measured
+%              at 2 MP on two scales, 5.97 GB estimated);
 % beside some 200 bytes a pixel of image, cues and embedding.
 pixels = nr * nc;
 side = 2 * opts.radius + 1;
@@ -24,7 +25,7 @@ else
 end
 m = k + max(3, ceil(k / 2));
 base = pixels * (120 + 32 * channels);
-needed = base + max(36 * pairs, 16 * pairs + 20 * 8 * m * nodes);
+needed = base + max(36 * pairs, 16 * pairs + 22 * 8 * m * nodes);
 available = proc_kilobytes('/proc/meminfo', 'MemAvailable');
 if isnan(available) && ispc && exist('memory', 'file')
   user = memory();

@@ -30,10 +30,14 @@ if isempty(opts.radius)
 end
 [needed, available] = memory_needed(nr, nc, size(features, 3), opts, scales);
 if needed > 0.9 * available
+  less = 'a smaller ''radius'', a ''rate'' below 1, a smaller ''k''';
+  if scales == 1
+    less = ['''scales'', 2, ' less];
+  end
   error([name ':memory'], ['A %d x %d image needs about %.1f GB here (%s, radius %g), ' ...
         'more than the %.1f GB free: segment a smaller copy of it, or ask for less ' ...
-        '(''scales'', 2, a smaller ''radius'', a ''rate'' below 1, a smaller ''k'').'], ...
-        nr, nc, needed / 2 ^ 30, scale_text(scales), opts.radius, available / 2 ^ 30);
+        '(%s).'], nr, nc, needed / 2 ^ 30, scale_text(scales), opts.radius, ...
+        available / 2 ^ 30, less);
 end
 check_size(name, opts, automatic, nr, nc, scales);
 [cues.emag, cues.ephase, cues.smoothed] = edge_cues(features, opts.edgeSigma);
