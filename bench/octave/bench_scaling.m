@@ -130,7 +130,8 @@ function write_scaling (runs)
   graphics_toolkit ('gnuplot');
   fig = figure ('visible', 'off', 'position', [0 0 900 420]);
   pixels = [done.megapixels];
-  subplot (1, 2, 1);
+  % axes placed by hand: gnuplot's own layout cuts the titles and labels off
+  axes ('position', [0.09 0.18 0.38 0.70]);
   loglog (pixels, [done.seconds], 'o-', 'linewidth', 2);
   hold on;
   loglog (pixels, done(1).seconds * pixels / pixels(1), 'k--');
@@ -138,7 +139,7 @@ function write_scaling (runs)
   ylabel ('seconds');
   title ('time (dashed: in proportion to the pixels)');
   grid on;
-  subplot (1, 2, 2);
+  axes ('position', [0.59 0.18 0.38 0.70]);
   loglog (pixels, [done.peak], 'o-', 'linewidth', 2, 'color', [0.85 0.4 0.1]);
   hold on;
   loglog (pixels, done(1).peak * pixels / pixels(1), 'k--');
