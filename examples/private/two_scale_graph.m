@@ -40,7 +40,11 @@ if ~strcmp(opts.cues, 'contour')
   smoothed = reshape(cues.smoothed, P, []);
   features(number > 0, :) = smoothed(centres, :) / opts.featureScale;
   far = long_range_links(tr, tc, opts.coarseRadius + 1, features);
-  far = far(number > 0, number > 0);
+  % a tile stands for tile^2 pixels, each with its own far links on one
+  % scale: at weight 1 the far links were 36 times weaker against the pixels'
+  % near links, and coins of one grey no longer held together (the sample's
+  % purity 0.916 against 0.984 on one scale; 0.984 at tile^2)
+  far = opts.tile ^ 2 * far(number > 0, number > 0);
 end
 graph.radius = opts.radius;
 graph.L = blkdiag(lattice_link(nr, nc), sparse(T, T));

@@ -5,7 +5,8 @@
 % scores 0.98 or more here (make quality); a boundary off by a pixel all
 % along costs about 0.02, two regions merged or one split 0.25 or more, so
 % 0.95 leaves room for the first and none for the second. 'auto' must find
-% the true k on at least six of the seven scenes.
+% the true k on at least six of the seven scenes, and the coins sample on
+% two scales must keep its regions pure (COIN_PURITY of at least 0.97).
 % Usage: octave-cli test_quality.m <folder of the plug-ins>
 args = argv ();
 addpath (args{1});
@@ -32,6 +33,14 @@ for s = 1:numel (scenes)
   [~, k] = segment_image (scene.image, 'k', 'auto');
   printf ('%-9s k ''auto'' %d (true %d)\n', scene.name, k, scene.k);
   rightK += k == scene.k;
+end
+% the sample on two scales, the path of large photos: no region may mix
+% coins with background (one scale scores 0.984, make quality)
+coins = imread (fullfile (here, '..', '..', 'examples', 'coins.png'));
+purity = coin_purity (double (coins) / 255, segment_image (coins, 'k', 8, 'scales', 2));
+printf ('coins, two scales, k = 8: purity %.4f\n', purity);
+if purity < 0.97
+  failures{end + 1} = sprintf ('coins on two scales: purity %.4f', purity);
 end
 if rightK < 6
   failures{end + 1} = sprintf ('''auto'' found the true k on %d of 7 scenes', rightK);
