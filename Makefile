@@ -97,7 +97,7 @@ quality:
 	@$(MAKE) --no-print-directory configure
 	cmake --build $(BUILD) -j $(JOBS) --target octave_plugins
 	octave-cli --no-gui --norc --no-history --quiet tests/quality/run_quality.m $(BUILD)/octave $(BUILD)/quality ours
-	/usr/bin/python3 tests/quality/peer_spectral.py $(BUILD)/quality
+	/usr/bin/python3 tests/quality/peer_scikit_learn.py $(BUILD)/quality
 	octave-cli --no-gui --norc --no-history --quiet tests/quality/run_quality.m $(BUILD)/octave $(BUILD)/quality report
 
 clean:

@@ -1,6 +1,6 @@
 % The quality report of the segmentation examples on the development scenes
 % (QUALITY_SCENES at noise 0.02, 0.06 and 0.10), in two steps around the
-% peer (peer_spectral.py), so that no shell command is built here:
+% peer (peer_scikit_learn.py), so that no shell command is built here:
 %   octave-cli run_quality.m <plug-ins> <folder> ours
 %     segments every scene with the defaults of SEGMENT_IMAGE (k given),
 %     with 'k', 'auto', with SEGMENT_MULTISCALE and with 'refine', true,

@@ -12,7 +12,7 @@ hour, so a setting is given LIMIT seconds and, past them, counted as not done
 (the scene's best is then of the others). Each result is kept in
 <folder>/peer_cache/ as it comes, so a second run does only what is missing.
 
-Usage: peer_spectral.py <folder> [processes]
+Usage: peer_scikit_learn.py <folder> [processes]
 """
 import csv
 import hashlib
