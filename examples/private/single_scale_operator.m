@@ -26,17 +26,18 @@ width = chunk_width(radius * nr);
 op.n = n;
 op.s = s;
 if isempty(graph.G)
-  NS = NL;
+  far = @() NL;
   op.apply = @(X) in_chunks(@(Y) lower_sym_product(Y, N), X, width) + ...
                   in_chunks(@(Y) lower_sym_product(Y, NL), X, width);
 else
   NG = diag_scale_sparse(graph.G, s, s);
-  NS = NL + NG;
+  % the lattice and far links together only when the coarse problem is made
+  far = @() NL + NG;
   op.apply = @(X) in_chunks(@(Y) lower_sym_product(Y, N), X, width) + ...
                   in_chunks(@(Y) lower_sym_product(Y, NL), X, width) + ...
                   in_chunks(@(Y) lower_sym_product(Y, NG), X, 1);
 end
-op.coarse = @() coarse_problem(N, NL, NS, d, block_of(nr, nc, 4), []);
+op.coarse = @() coarse_problem(N, NL, far(), d, block_of(nr, nc, 4), []);
 end
 
 function blockOf = block_of(nr, nc, side)

@@ -5,11 +5,12 @@ function graph = two_scale_graph(cues, opts)
 % to the tiles within opts.coarseRadius on the tile grid. GRAPH holds:
 %   W        the lower triangle of these links (pixels first, then tiles),
 %            weighed by the cues (CUE_WEIGHTS) at the nodes' pixels;
-%   L, S     the lower triangles of the small others: L the weak lattice
-%            link (LATTICE_LINK) among the pixels, S that and, with
-%            'intensity' and 'both', the far links among the tiles
-%            (LONG_RANGE_LINKS), by the features at their centres; apart
-%            from W, so that W is made once and never copied;
+%   L, G     the lower triangles of the small others: L the weak lattice
+%            link (LATTICE_LINK) among the pixels (nodes x nodes), G with
+%            'intensity' and 'both' the far links among the tiles
+%            (LONG_RANGE_LINKS), by the features at their centres (tiles x
+%            tiles, empty otherwise); apart from W, so that W is made once
+%            and never copied;
 %   A        (nodes x tiles, sparse) the constraints that tie the scales
 %            together: column t says that coarse node t equals the mean of
 %            its tile's pixels, each pixel counted by its affinity to the
@@ -34,7 +35,7 @@ starts = [fineStarts(1:end - 1); uint32(coarseStarts) + fineStarts(end)];
 clear fineRows coarseRows;
 graph.W = cue_weights(rows, starts, [(1:P)'; double(centres)], cues, opts);
 clear rows starts;
-far = sparse(T, T);
+graph.G = sparse(T, T);
 if ~strcmp(opts.cues, 'contour')
   features = zeros(tr * tc, size(cues.smoothed, 3));
   smoothed = reshape(cues.smoothed, P, []);
@@ -44,11 +45,10 @@ if ~strcmp(opts.cues, 'contour')
   % scale: at weight 1 the far links were 36 times weaker against the pixels'
   % near links, and coins of one grey no longer held together (the sample's
   % purity 0.916 against 0.984 on one scale; 0.984 at tile^2)
-  far = opts.tile ^ 2 * far(number > 0, number > 0);
+  graph.G = opts.tile ^ 2 * far(number > 0, number > 0);
 end
 graph.radius = opts.radius;
 graph.L = blkdiag(lattice_link(nr, nc), sparse(T, T));
-graph.S = graph.L + blkdiag(sparse(P, P), far);
 % each pixel's share in its tile's mean: its affinity to the tile's centre,
 % so that a tile across a boundary stands for the pixels on its centre's
 % side, not for a blend of both

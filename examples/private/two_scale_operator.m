@@ -1,5 +1,5 @@
 function op = two_scale_operator(graph, nr)
-% The normalised affinity D^(-1/2)*(W + S)*D^(-1/2) of TWO_SCALE_GRAPH's
+% The normalised affinity D^(-1/2)*(W + L + G)*D^(-1/2) of TWO_SCALE_GRAPH's
 % GRAPH (of an image of NR rows) restricted to its constraints, as an
 % operator for LEADING_EIGENVECTORS: apply multiplies a block of vectors by
 % Q*N*Q, Q the projector onto the complement of the constraints in the
@@ -10,18 +10,18 @@ function op = two_scale_operator(graph, nr)
 % its triangular factor R the diagonal of A's column lengths, and Q a few
 % operations a node. OP also holds n, s (D^(-1/2)), A, project (Q) and
 % coarse (COARSE_PROBLEM on the tiles, its preconditioner followed by Q).
-d = sym_row_sums(graph.W) + sym_row_sums(graph.S);
+nodes = size(graph.W, 1);
+tiles = size(graph.A, 2);
+pixels = nodes - tiles;
+tileRows = pixels + 1:nodes;
+d = sym_row_sums(graph.W) + sym_row_sums(graph.L);
+d(tileRows) = d(tileRows) + sym_row_sums(graph.G);
 s = 1 ./ sqrt(d);
 % in place: the one copy of the weights is scaled where it is
 N = graph.W;
 diag_scale_sparse(N, s, s);
 NL = diag_scale_sparse(graph.L, s, s);
-nodes = size(N, 1);
-tiles = size(graph.A, 2);
-pixels = nodes - tiles;
-tileRows = pixels + 1:nodes;
-far = graph.S(tileRows, tileRows) - graph.L(tileRows, tileRows);
-NF = diag_scale_sparse(far, s(tileRows), s(tileRows));
+NF = diag_scale_sparse(graph.G, s(tileRows), s(tileRows));
 A = diag_scale_sparse(graph.A, s, []);
 lengths = sqrt(full(sum(A .^ 2, 1)))';
 R = spdiags(lengths, 0, tiles, tiles);
@@ -40,8 +40,10 @@ op.A = A;
 op.project = project;
 op.apply = @(X) in_chunks(@(Y) projected_sym_product(Y, N, A, R), X, width) + ...
                 project(small_links(project(X), NL, NF, tileRows, width));
-NS = diag_scale_sparse(graph.S, s, s);
-op.coarse = @() coarse_problem(N, NL, NS, d, graph.blockOf, project, pixels);
+blockOf = graph.blockOf;
+% the lattice and far links together only when the coarse problem is made
+op.coarse = @() coarse_problem(N, NL, NL + blkdiag(sparse(pixels, pixels), NF), d, blockOf, ...
+                               project, pixels);
 end
 
 function Y = small_links(X, NL, NF, tileRows, width)
