@@ -126,7 +126,8 @@ def main():
                 print(f"peer: {len(results)} of {len(tasks)} settings done", flush=True)
     rows = []
     for index, scene in enumerate(scenes):
-        mine = [r for r in results if r[0] == index]
+        # in the order of the settings, so that a tie goes to the same one on every run
+        mine = sorted((r for r in results if r[0] == index), key=lambda r: (r[1], r[2]))
         done = [r for r in mine if r[5] is not None]
         total = sum(r[4] for r in mine)
         late = len(mine) - len(done)
