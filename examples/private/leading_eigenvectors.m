@@ -51,7 +51,9 @@ switch opts.solver
       subOpts = opts;
       subOpts.tol = max(opts.tol, min(10 * opts.tol, 1e-2));
       [~, ~, subInfo] = leading_eigenvectors(sub, m, subOpts, name);
-      start = coarse.P * subInfo.block;
+      % the m leading: the coarse solver's block holds a few more, which
+      % would only widen every fine product
+      start = coarse.P * subInfo.block(:, 1:m);
       precondition = coarse.precondition;
       coarseProducts = subInfo.products;
     end
