@@ -69,13 +69,20 @@ X = orthonormal(X, [], []);
 G = X' * AX;
 [Z, D] = eig((G + G') / 2);
 [lambda, order] = sort(diag(D), 'descend');
-X = X * Z(:, order);
-AX = AX * Z(:, order);
-P = zeros(n, 0);
-AP = zeros(n, 0);
-best = struct('residual', Inf, 'X', X, 'AX', AX, 'lambda', lambda);
+m = size(X, 2);
+% the basis [X P W] and its product, held in two arrays that every
+% iteration overwrites in place: the current vectors X in columns 1:m,
+% the previous steps P in the next p, the new directions W after them;
+% arrays made afresh every iteration would cost more than the work on them
+S = zeros(n, 3 * m);
+AS = zeros(n, 3 * m);
+S(:, 1:m) = X * Z(:, order);
+AS(:, 1:m) = AX * Z(:, order);
+clear X AX;
+p = 0;
+best = struct('residual', Inf, 'X', [], 'AX', [], 'lambda', lambda);
 for iteration = 1:opts.maxIter
-  R = AX - X .* lambda';
+  R = AS(:, 1:m) - S(:, 1:m) .* lambda';
   residuals = sqrt(sumsq(R, 1)) / max(abs(lambda(1)), realmin);
   if all(residuals(1:k) <= opts.tol)
     break;
@@ -83,86 +90,81 @@ for iteration = 1:opts.maxIter
   % the best block so far is what a stop at the cap returns: past the
   % accuracy that rounding allows, the residuals wander and may grow
   if max(residuals(1:k)) < best.residual
-    best = struct('residual', max(residuals(1:k)), 'X', X, 'AX', AX, 'lambda', lambda);
+    best = struct('residual', max(residuals(1:k)), 'X', S(:, 1:m) + 0, ...
+                  'AX', AS(:, 1:m) + 0, 'lambda', lambda);
   end
   info.iterations = iteration;
   % soft locking: the converged vectors stay in the basis, only the others
   % are corrected, and only their steps are kept
   active = residuals > opts.tol;
-  W = R(:, active);
+  if all(active)
+    W = R;
+  else
+    W = R(:, active);
+  end
+  clear R;
   if ~isempty(opts.precondition)
     W = opts.precondition(W);
   end
-  % W outside the span of X, with unit columns, for a well-conditioned basis
-  W = W - X * (X' * W);
-  W = W ./ max(sqrt(sumsq(W, 1)), realmin);
+  % W outside the span of X, for a well-conditioned basis (the lengths of
+  % the basis vectors do not matter: RITZ scales them away)
+  W = W - S(:, 1:m) * (S(:, 1:m)' * W);
   [AW, info] = product(apply, W, info, name);
-  % Rayleigh-Ritz on the basis [X W P] (X orthonormal Ritz vectors, W and
-  % P of unit columns) through its Gram matrix, block by block, so that no
-  % array of the whole basis is formed and W and P need not be orthonormal
-  m = size(X, 2);
   w = size(W, 2);
-  XAW = X' * AW;
-  WAW = W' * AW;
-  XX = X' * X;
-  XW = X' * W;
-  WW = W' * W;
-  if isempty(P)
-    G = [diag(lambda), XAW; XAW', WAW];
-    M = [XX, XW; XW', WW];
-  else
-    XAP = X' * AP;
-    WAP = W' * AP;
-    PAP = P' * AP;
-    XP = X' * P;
-    WP = W' * P;
-    PP = P' * P;
-    G = [diag(lambda), XAW, XAP; XAW', WAW, WAP; XAP', WAP', PAP];
-    M = [XX, XW, XP; XW', WW, WP; XP', WP', PP];
-  end
+  S(:, m + p + 1:m + p + w) = W;
+  AS(:, m + p + 1:m + p + w) = AW;
+  clear W AW;
+  % Rayleigh-Ritz on the basis through its Gram matrices; every step after
+  % it (the new vectors, the steps outside them, their lengths) is worked
+  % out on those small matrices, so that the long vectors are read for two
+  % Gram products and two combinations alone
+  q = m + p + w;
+  G = S(:, 1:q)' * AS(:, 1:q);
+  M = S(:, 1:q)' * S(:, 1:q);
   [C, ritzValues] = ritz(G, M, m);
-  if isempty(C) && ~isempty(P)
+  if isempty(C) && p > 0
     % the basis lost its rank (P and W nearly dependent): without P
-    P = zeros(n, 0);
-    AP = zeros(n, 0);
-    [C, ritzValues] = ritz(G(1:m + w, 1:m + w), M(1:m + w, 1:m + w), m);
+    keep = [1:m, m + p + 1:q];
+    [Ck, ritzValues] = ritz(G(keep, keep), M(keep, keep), m);
+    if ~isempty(Ck)
+      C = zeros(q, m);
+      C(keep, :) = Ck;
+    end
   end
   if isempty(C)
     break;
   end
   lambda = ritzValues;
-  % the step from the old vectors to the new, their part outside the old
-  % vectors, which the next iteration extends
-  if isempty(P)
-    P = W * C(m + 1:end, :);
-    AP = AW * C(m + 1:end, :);
-  else
-    P = W * C(m + 1:m + w, :) + P * C(m + w + 1:end, :);
-    AP = AW * C(m + 1:m + w, :) + AP * C(m + w + 1:end, :);
-  end
-  X = X * C(1:m, :) + P;
-  AX = AX * C(1:m, :) + AP;
-  % the steps of the active vectors alone (a converged one's is rounding,
-  % and would spoil the basis), outside the new vectors, of unit columns:
+  % the steps of the active vectors (a converged one's is rounding, and
+  % would spoil the basis): the new vectors' part outside the old ones,
+  % made M-orthogonal to the new vectors (C'*M*C = I) and of unit length;
   % near convergence the steps are tiny and lie nearly in span(X), and
   % taken as they are they make the basis ill-conditioned
-  coefficients = X' * P(:, active);
-  P = P(:, active) - X * coefficients;
-  AP = AP(:, active) - AX * coefficients;
-  lengths = max(sqrt(sumsq(P, 1)), realmin);
-  P = P ./ lengths;
-  AP = AP ./ lengths;
+  steps = C(:, active);
+  steps(1:m, :) = 0;
+  steps = steps - C * (C' * (M * steps));
+  lengths = sqrt(max(sum(steps .* (M * steps), 1), 0));
+  % a step of rounding's length carries no direction
+  keep = lengths > 1e-14;
+  steps = steps(:, keep) ./ lengths(keep);
+  p = size(steps, 2);
+  S(:, 1:m + p) = S(:, 1:q) * [C, steps];
+  AS(:, 1:m + p) = AS(:, 1:q) * [C, steps];
   if mod(iteration, 25) == 0
     % X drifts from orthonormal by rounding: restored now and then
-    [X, T] = orthonormal_columns(X);
-    AX = AX * T;
+    [X, T] = orthonormal_columns(S(:, 1:m));
+    AX = AS(:, 1:m) * T;
     G = X' * AX;
     [Z, D] = eig((G + G') / 2);
     [lambda, order] = sort(diag(D), 'descend');
-    X = X * Z(:, order);
-    AX = AX * Z(:, order);
+    S(:, 1:m) = X * Z(:, order);
+    AS(:, 1:m) = AX * Z(:, order);
+    clear X AX;
   end
 end
+X = S(:, 1:m);
+AX = AS(:, 1:m);
+clear S AS;
 R = AX(:, 1:k) - X(:, 1:k) .* lambda(1:k)';
 info.residuals = sqrt(sum(R .^ 2, 1)) / max(abs(lambda(1)), realmin);
 if max(info.residuals) > best.residual
@@ -209,12 +211,17 @@ end
 end
 
 function [C, lambda] = ritz(G, M, m)
-% The m largest eigenpairs of G*c = lambda*M*c, descending, through the
-% Cholesky factor of the Gram matrix M; empty when M is too ill-conditioned
-% for its eigenvalues to be trusted (a condition number above about 1e16:
-% the basis has all but lost its rank, and spurious Ritz values appear).
+% The m largest eigenpairs of G*c = lambda*M*c, descending, with C'*M*C = I,
+% through the Cholesky factor of the Gram matrix M scaled to a unit
+% diagonal (so that the lengths of the basis vectors do not matter); empty
+% when M is too ill-conditioned for its eigenvalues to be trusted (a
+% condition number above about 1e16: the basis has all but lost its rank,
+% and spurious Ritz values appear).
 C = [];
 lambda = [];
+scale = 1 ./ sqrt(max(diag(M), realmin));
+M = M .* scale .* scale';
+G = G .* scale .* scale';
 [U, failed] = chol((M + M') / 2);
 if failed || rcond(U) < 1e-8
   return;
@@ -223,7 +230,7 @@ Ui = inv(U);
 H = Ui' * G * Ui;
 [Z, D] = eig((H + H') / 2);
 [lambda, order] = sort(diag(D), 'descend');
-C = Ui * Z(:, order(1:m));
+C = scale .* (Ui * Z(:, order(1:m)));
 lambda = lambda(1:m);
 end
 
