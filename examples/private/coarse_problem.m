@@ -38,13 +38,22 @@ coarse.Nc = tril(nearLinks + galerkin(NS, P));
 clear nearLinks;
 % the shift keeps the factor positive definite: I - Nl has the eigenvalue 0
 sigma = 1e-3;
-[U, failed, Q] = chol(speye(blocks) * (1 + sigma) - near);
+[U, failed, order] = chol(speye(blocks) * (1 + sigma) - near, 'vector');
 if failed
   coarse.precondition = [];
-elseif isempty(project)
-  coarse.precondition = @(R) two_level(R, P, U, Q, blockOf, weight);
 else
-  coarse.precondition = @(R) project(two_level(R, P, U, Q, blockOf, weight));
+  % the two triangular solves both as lower ones, the second on the
+  % factor with its rows and columns reversed: Octave's solve with an
+  % upper triangular sparse matrix is some three times slower
+  factor.lower = U';
+  factor.reversed = U(end:-1:1, end:-1:1);
+  factor.order = order;
+  clear U;
+  if isempty(project)
+    coarse.precondition = @(R) two_level(R, P, factor, blockOf, weight);
+  else
+    coarse.precondition = @(R) project(two_level(R, P, factor, blockOf, weight));
+  end
 end
 end
 
@@ -55,10 +64,16 @@ C = M + M' - P' * spdiags(diag(L), 0, size(L, 1), size(L, 1)) * P;
 C = (C + C') / 2;
 end
 
-function Z = two_level(R, P, U, Q, blockOf, weight)
+function Z = two_level(R, P, factor, blockOf, weight)
 % The coarse solve on the blocks' part of R, the rest of R as it is; P*Y
 % as a gather (Octave's sparse-times-full is slow, its transpose is not).
+% The factor is U with U'*U = A(order, order); U\Y is J*((J*U*J)\(J*Y))
+% with J the reversal.
 Rc = P' * R;
-E = Q * (U \ (U' \ (Q' * Rc))) - Rc;
+Y = factor.lower \ Rc(factor.order, :);
+Y = factor.reversed \ Y(end:-1:1, :);
+E = zeros(size(Rc));
+E(factor.order(end:-1:1), :) = Y;
+E = E - Rc;
 Z = R + weight .* E(blockOf, :);
 end
