@@ -5,10 +5,9 @@ function op = single_scale_operator(graph, nr, nc, radius)
 % OP holds:
 %   n, s        the order and D^(-1/2);
 %   apply       the product with a block of vectors through
-%               LOWER_SYM_PRODUCT: on the near links and the lattice link
-%               a few columns a call (IN_CHUNKS, CHUNK_WIDTH), on the far
-%               links one (their entries lie far from the diagonal, where a
-%               block of columns gains nothing);
+%               LOWER_SYM_PRODUCT: on the near links a few columns a call
+%               (IN_CHUNKS, CHUNK_WIDTH), on the lattice and far links
+%               together 4;
 %   coarse      a function giving the coarse problem of blocks of 4 x 4
 %               pixels (COARSE_PROBLEM), whose eigenvectors start the solve
 %               and whose factor preconditions it.
@@ -25,19 +24,19 @@ NL = diag_scale_sparse(graph.L, s, s);
 width = chunk_width(radius * nr);
 op.n = n;
 op.s = s;
-if isempty(graph.G)
-  far = @() NL;
-  op.apply = @(X) in_chunks(@(Y) lower_sym_product(Y, N), X, width) + ...
-                  in_chunks(@(Y) lower_sym_product(Y, NL), X, width);
-else
-  NG = diag_scale_sparse(graph.G, s, s);
-  % the lattice and far links together only when the coarse problem is made
-  far = @() NL + NG;
-  op.apply = @(X) in_chunks(@(Y) lower_sym_product(Y, N), X, width) + ...
-                  in_chunks(@(Y) lower_sym_product(Y, NL), X, width) + ...
-                  in_chunks(@(Y) lower_sym_product(Y, NG), X, 1);
+% the lattice and far links in one matrix, a few entries a pixel beside
+% the near links' dozens (a call of its own for the lattice link would cost
+% as much as the far links), multiplied 4 columns a call: the far links lie
+% far from the diagonal, and a wider block outgrows the caches (on the
+% sample 26 ms for 12 columns in calls of 4, against 39 ms in calls of 1
+% and 31 in calls of 2)
+NS = NL;
+if ~isempty(graph.G)
+  NS = NL + diag_scale_sparse(graph.G, s, s);
 end
-op.coarse = @() coarse_problem(N, NL, far(), d, block_of(nr, nc, 4), []);
+op.apply = @(X) in_chunks(@(Y) lower_sym_product(Y, N), X, width) + ...
+                in_chunks(@(Y) lower_sym_product(Y, NS), X, 4);
+op.coarse = @() coarse_problem(N, NL, NS, d, block_of(nr, nc, 4), []);
 end
 
 function blockOf = block_of(nr, nc, side)
