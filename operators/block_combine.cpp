@@ -19,9 +19,8 @@ unsigned long long wide(std::size_t k) { return static_cast<unsigned long long>(
 void requireMatrix(const mxArray *a, const char *what) {
   pixgraph::requireFullDouble(a, "block_combine:input", what);
   if (mxGetNumberOfDimensions(a) != 2) {
-    mexErrMsgIdAndTxt("block_combine:input",
-                      "%s must be a matrix; got an array of %d dimensions.", what,
-                      static_cast<int>(mxGetNumberOfDimensions(a)));
+    mexErrMsgIdAndTxt("block_combine:input", "%s must be a matrix; got an array of %d dimensions.",
+                      what, static_cast<int>(mxGetNumberOfDimensions(a)));
   }
 }
 
@@ -32,8 +31,8 @@ bool shareStorage(const mxArray *a, const mxArray *b) {
   if (na == 0 || nb == 0) return false;
   const auto *pa = reinterpret_cast<const char *>(mxGetPr(a));
   const auto *pb = reinterpret_cast<const char *>(mxGetPr(b));
-  const std::uintptr_t a0 = reinterpret_cast<std::uintptr_t>(pa), b0 =
-      reinterpret_cast<std::uintptr_t>(pb);
+  const std::uintptr_t a0 = reinterpret_cast<std::uintptr_t>(pa),
+                       b0 = reinterpret_cast<std::uintptr_t>(pb);
   return a0 < b0 + nb * sizeof(double) && b0 < a0 + na * sizeof(double);
 }
 
@@ -63,10 +62,9 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   }
 
   const pixgraph::parallel::Blocks blocks = pixgraph::combineBlocks(n, p, r);
-  const int threads =
-      n > 0 && r > 0
-          ? pixgraph::callThreads(blocks.work, blocks.count, pixgraph::parallel::kStreamingGrain)
-          : 1;
+  const int threads = n > 0 && r > 0 ? pixgraph::callThreads(blocks.work, blocks.count,
+                                                             pixgraph::parallel::kStreamingGrain)
+                                     : 1;
   const double *a = mxGetPr(A), *k = mxGetPr(K);
   if (!inPlace) {
     mxArray *Y = mxCreateDoubleMatrix(static_cast<mwSize>(n), static_cast<mwSize>(r), mxREAL);

@@ -278,8 +278,7 @@ inline void combineRows(const double *A, std::size_t lda, std::size_t p, const d
 // input row, so no block reads what another writes. K must not share A's
 // storage in place.
 inline void blockCombine(const parallel::Blocks &blocks, int threads, std::size_t n, std::size_t p,
-                         std::size_t r, const double *A, const double *K, double *Y,
-                         double *work) {
+                         std::size_t r, const double *A, const double *K, double *Y, double *work) {
   if (n == 0 || r == 0) return;
   const bool inPlace = Y == A;
   parallel::runBlocks(blocks.count, threads, [&](int b) {

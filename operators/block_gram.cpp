@@ -38,8 +38,8 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
   const std::size_t n = mxGetM(A), p = mxGetN(A), q = mxGetN(B);
   if (mxGetM(B) != n) {
     mexErrMsgIdAndTxt("block_gram:size",
-                      "B (input 2) must have as many rows as A (input 1), %llu; got %llu.",
-                      wide(n), wide(mxGetM(B)));
+                      "B (input 2) must have as many rows as A (input 1), %llu; got %llu.", wide(n),
+                      wide(mxGetM(B)));
   }
 
   mxArray *G = mxCreateDoubleMatrix(static_cast<mwSize>(p), static_cast<mwSize>(q), mxREAL);
