@@ -170,4 +170,12 @@ TEST(BlockCombine, FailedAllocations) {
             "Not enough memory for the work buffer of the rows written in place (64 values).");
   EXPECT_EQ(r.leftBlocks, 0);
   expectBits(values(A.get()), a, "A kept");
+  // K on A's data: its copy too.
+  const std::vector<double> square = ints(16, 3);
+  ArrayPtr S = dense(4, 4, square);
+  r = plugin("block_combine").call(0, {S.get(), S.get()}, CallOptions{0});
+  EXPECT_EQ(r.errorText,
+            "Not enough memory for the work buffer of the rows written in place (272 values).");
+  EXPECT_EQ(r.leftBlocks, 0);
+  expectBits(values(S.get()), square, "shared A kept");
 }
