@@ -17,9 +17,9 @@ namespace pixgraph {
 
 namespace block_dense_detail {
 
-// Rows of a Gram panel and columns of a Gram tile: the two transposed panels
-// (2 x 32 x 48 doubles, 24 KB) stay in the first-level cache while every
-// product of their columns is summed.
+// Rows of a Gram panel and columns of a Gram tile: the transposed panel of B
+// (32 x 48 doubles, 12 KB) and the panel's rows of A stay in the first-level
+// cache while every product of their columns is summed.
 constexpr std::size_t kGramPanelRows = 32;
 constexpr std::size_t kGramTileColumns = 48;
 // Rows of a panel of block_combine computed into a work buffer in place.
@@ -41,12 +41,12 @@ inline void transposePanel(const double *src, std::size_t ld, std::size_t rows, 
     for (std::size_t k = 0; k < rows; ++k) dst[k * w4 + c] = 0.0;
 }
 
-// P(0:3, 0:3) += a' * b over rows rows of the panels a and b (row-major,
-// leading dimensions lda and ldb), each of the 16 sums in row order. The
-// four sums of a row of P are independent, so they go side by side into
-// vector registers.
-inline void gramTile(std::size_t rows, const double *a, std::size_t lda, const double *b,
-                     std::size_t ldb, double *P, std::size_t ldp) {
+// P(0:3, 0:3) += a' * b over rows rows: the four columns a[0..3] of A
+// (contiguous) against the row-major panel b (leading dimension ldb), each
+// of the 16 sums in row order. The four sums of a row of P are independent,
+// so they go side by side into vector registers.
+inline void gramTile(std::size_t rows, const double *const a[4], const double *b, std::size_t ldb,
+                     double *P, std::size_t ldp) {
   double s0[4], s1[4], s2[4], s3[4];
   for (int j = 0; j < 4; ++j) {
     s0[j] = P[0 + j * ldp];
@@ -54,15 +54,16 @@ inline void gramTile(std::size_t rows, const double *a, std::size_t lda, const d
     s2[j] = P[2 + j * ldp];
     s3[j] = P[3 + j * ldp];
   }
+  const double *a0 = a[0], *a1 = a[1], *a2 = a[2], *a3 = a[3];
   for (std::size_t k = 0; k < rows; ++k) {
-    const double *ak = a + k * lda, *bk = b + k * ldb;
-    const double a0 = ak[0], a1 = ak[1], a2 = ak[2], a3 = ak[3];
+    const double *bk = b + k * ldb;
+    const double x0 = a0[k], x1 = a1[k], x2 = a2[k], x3 = a3[k];
 #pragma GCC unroll 4
     for (int j = 0; j < 4; ++j) {
-      s0[j] += a0 * bk[j];
-      s1[j] += a1 * bk[j];
-      s2[j] += a2 * bk[j];
-      s3[j] += a3 * bk[j];
+      s0[j] += x0 * bk[j];
+      s1[j] += x1 * bk[j];
+      s2[j] += x2 * bk[j];
+      s3[j] += x3 * bk[j];
     }
   }
   for (int j = 0; j < 4; ++j) {
@@ -151,30 +152,30 @@ inline std::size_t gramPartialSize(std::size_t p, std::size_t q) {
 // P = A(first:end-1, :)' * B(first:end-1, :) for column-major A (n x p) and B
 // (n x q), P of gramPartialSize(p, q), each entry summed from 0 over the rows
 // in order. With symmetric (B is A) only the entries P(i, j) with i <= j are
-// set.
+// set. B is read through transposed panels, A in place; the columns of the
+// last tile that A lacks read zeros.
 inline void gramRowRange(std::size_t n, std::size_t p, std::size_t q, const double *A,
                          const double *B, bool symmetric, std::size_t first, std::size_t end,
                          double *P) {
   using namespace block_dense_detail;
   const std::size_t ldp = roundUp4(p);
   std::fill(P, P + gramPartialSize(p, q), 0.0);
-  double at[kGramPanelRows * kGramTileColumns];
+  static const double zeros[kGramPanelRows] = {};
   double bt[kGramPanelRows * kGramTileColumns];
-  for (std::size_t ib = 0; ib < p; ib += kGramTileColumns) {
-    const std::size_t wa = std::min(kGramTileColumns, p - ib), wa4 = roundUp4(wa);
-    for (std::size_t jb = symmetric ? ib : 0; jb < q; jb += kGramTileColumns) {
-      const std::size_t wb = std::min(kGramTileColumns, q - jb), wb4 = roundUp4(wb);
-      const bool diagonal = symmetric && jb == ib;
-      for (std::size_t k0 = first; k0 < end; k0 += kGramPanelRows) {
-        const std::size_t rows = std::min(kGramPanelRows, end - k0);
-        transposePanel(A + ib * n + k0, n, rows, wa, wa4, at);
-        if (!diagonal) transposePanel(B + jb * n + k0, n, rows, wb, wb4, bt);
-        const double *b = diagonal ? at : bt;
-        for (std::size_t i = 0; i < wa4; i += 4) {
-          // On the diagonal, the tiles below it hold no entry with i <= j.
-          for (std::size_t j = diagonal ? i : 0; j < wb4; j += 4)
-            gramTile(rows, at + i, wa4, b + j, wb4, P + (ib + i) + (jb + j) * ldp, ldp);
-        }
+  for (std::size_t jb = 0; jb < q; jb += kGramTileColumns) {
+    const std::size_t wb = std::min(kGramTileColumns, q - jb), wb4 = roundUp4(wb);
+    for (std::size_t k0 = first; k0 < end; k0 += kGramPanelRows) {
+      const std::size_t rows = std::min(kGramPanelRows, end - k0);
+      transposePanel(B + jb * n + k0, n, rows, wb, wb4, bt);
+      // A'*A: the tiles with an entry i <= j, those of rows i up to jb + wb.
+      const std::size_t iEnd = symmetric ? std::min(p, jb + wb) : p;
+      for (std::size_t i = 0; i < iEnd; i += 4) {
+        const double *a[4];
+        for (std::size_t c = 0; c < 4; ++c) a[c] = i + c < p ? A + (i + c) * n + k0 : zeros;
+        // On the diagonal, the tiles left of it hold no entry with i <= j.
+        const std::size_t j0 = symmetric && i > jb ? i - jb : 0;
+        for (std::size_t j = j0; j < wb4; j += 4)
+          gramTile(rows, a, bt + j, wb4, P + i + (jb + j) * ldp, ldp);
       }
     }
   }
