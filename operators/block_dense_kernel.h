@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "compiler.h"
 #include "parallel/parallel.h"
 
 namespace pixgraph {
@@ -18,9 +19,10 @@ namespace pixgraph {
 namespace block_dense_detail {
 
 // Rows of a Gram panel and columns of a Gram tile: the transposed panel of B
-// (32 x 48 doubles, 12 KB) and the panel's rows of A stay in the first-level
-// cache while every product of their columns is summed.
-constexpr std::size_t kGramPanelRows = 32;
+// (64 x 48 doubles, 24 KB) and the panel's rows of A stay near the core
+// while every product of their columns is summed; 64 rows ran A'*B 1.6 times
+// faster here than 32, the streams of the columns being read longer.
+constexpr std::size_t kGramPanelRows = 64;
 constexpr std::size_t kGramTileColumns = 48;
 // Rows of a panel of block_combine computed into a work buffer in place.
 constexpr std::size_t kCombinePanelRows = 64;
@@ -28,11 +30,12 @@ constexpr std::size_t kCombinePanelRows = 64;
 constexpr std::uint64_t kRowUnits = 16;
 
 inline std::size_t roundUp4(std::size_t k) { return (k + 3) / 4 * 4; }
+inline std::size_t roundUp8(std::size_t k) { return (k + 7) / 8 * 8; }
 
 // dst (rows x w4, row-major) = the rows x w block at src (column-major,
 // leading dimension ld), transposed; columns w .. w4-1 of dst are zeros.
-inline void transposePanel(const double *src, std::size_t ld, std::size_t rows, std::size_t w,
-                           std::size_t w4, double *dst) {
+PIXGRAPH_ALWAYS_INLINE void transposePanel(const double *src, std::size_t ld, std::size_t rows,
+                                           std::size_t w, std::size_t w4, double *dst) {
   for (std::size_t c = 0; c < w; ++c) {
     const double *s = src + c * ld;
     for (std::size_t k = 0; k < rows; ++k) dst[k * w4 + c] = s[k];
@@ -41,82 +44,81 @@ inline void transposePanel(const double *src, std::size_t ld, std::size_t rows, 
     for (std::size_t k = 0; k < rows; ++k) dst[k * w4 + c] = 0.0;
 }
 
-// P(0:3, 0:3) += a' * b over rows rows: the four columns a[0..3] of A
+// P(0:I-1, 0:3) += a' * b over rows rows: the I columns a[0..I-1] of A
 // (contiguous) against the row-major panel b (leading dimension ldb), each
-// of the 16 sums in row order. The four sums of a row of P are independent,
-// so they go side by side into vector registers.
-inline void gramTile(std::size_t rows, const double *const a[4], const double *b, std::size_t ldb,
-                     double *P, std::size_t ldp) {
-  double s0[4], s1[4], s2[4], s3[4];
-  for (int j = 0; j < 4; ++j) {
-    s0[j] = P[0 + j * ldp];
-    s1[j] = P[1 + j * ldp];
-    s2[j] = P[2 + j * ldp];
-    s3[j] = P[3 + j * ldp];
-  }
-  const double *a0 = a[0], *a1 = a[1], *a2 = a[2], *a3 = a[3];
+// sum in row order. The four sums of a row of P are independent, so they go
+// side by side into vector registers; I is as many rows as the registers
+// hold (4 of two doubles, 8 of four).
+template <int I>
+PIXGRAPH_ALWAYS_INLINE void gramTile(std::size_t rows, const double *const a[I], const double *b,
+                                     std::size_t ldb, double *P, std::size_t ldp) {
+  double s[I][4];
+  for (int i = 0; i < I; ++i)
+    for (int j = 0; j < 4; ++j) s[i][j] = P[i + j * ldp];
   for (std::size_t k = 0; k < rows; ++k) {
     const double *bk = b + k * ldb;
-    const double x0 = a0[k], x1 = a1[k], x2 = a2[k], x3 = a3[k];
+#pragma GCC unroll 8
+    for (int i = 0; i < I; ++i) {
+      const double x = a[i][k];
 #pragma GCC unroll 4
-    for (int j = 0; j < 4; ++j) {
-      s0[j] += x0 * bk[j];
-      s1[j] += x1 * bk[j];
-      s2[j] += x2 * bk[j];
-      s3[j] += x3 * bk[j];
+      for (int j = 0; j < 4; ++j) s[i][j] += x * bk[j];
     }
   }
-  for (int j = 0; j < 4; ++j) {
-    P[0 + j * ldp] = s0[j];
-    P[1 + j * ldp] = s1[j];
-    P[2 + j * ldp] = s2[j];
-    P[3 + j * ldp] = s3[j];
-  }
+  for (int i = 0; i < I; ++i)
+    for (int j = 0; j < 4; ++j) P[i + j * ldp] = s[i][j];
 }
 
-// Y(k, 0:3) = A(k, 0:p-1) * K(0:p-1, 0:3) for the four rows k = 0..3 at A
+// Y(0:R-1, 0:3) = A(0:R-1, 0:p-1) * K(0:p-1, 0:3) for the R rows at A
 // (column-major, leading dimension lda; K's leading dimension ldk), each sum
-// from 0 over the p terms in order.
-inline void combineTile(const double *A, std::size_t lda, std::size_t p, const double *K,
-                        std::size_t ldk, double *Y, std::size_t ldy) {
-  double y0[4] = {0, 0, 0, 0}, y1[4] = {0, 0, 0, 0}, y2[4] = {0, 0, 0, 0}, y3[4] = {0, 0, 0, 0};
+// from 0 over the p terms in order; R as for gramTile.
+template <int R>
+PIXGRAPH_ALWAYS_INLINE void combineTile(const double *A, std::size_t lda, std::size_t p,
+                                        const double *K, std::size_t ldk, double *Y,
+                                        std::size_t ldy) {
+  double y[4][R] = {};
   for (std::size_t i = 0; i < p; ++i) {
     const double *ai = A + i * lda;
-    const double k0 = K[i], k1 = K[i + ldk], k2 = K[i + 2 * ldk], k3 = K[i + 3 * ldk];
 #pragma GCC unroll 4
-    for (int r = 0; r < 4; ++r) {
-      y0[r] += ai[r] * k0;
-      y1[r] += ai[r] * k1;
-      y2[r] += ai[r] * k2;
-      y3[r] += ai[r] * k3;
+    for (int j = 0; j < 4; ++j) {
+      const double kij = K[i + j * ldk];
+#pragma GCC unroll 8
+      for (int r = 0; r < R; ++r) y[j][r] += ai[r] * kij;
     }
   }
-  for (int r = 0; r < 4; ++r) {
-    Y[r] = y0[r];
-    Y[r + ldy] = y1[r];
-    Y[r + 2 * ldy] = y2[r];
-    Y[r + 3 * ldy] = y3[r];
-  }
+  for (int j = 0; j < 4; ++j)
+    for (int r = 0; r < R; ++r) Y[r + j * ldy] = y[j][r];
 }
 
 // One column of combineTile.
-inline void combineColumn(const double *A, std::size_t lda, std::size_t p, const double *K,
-                          double *Y) {
-  double y[4] = {0, 0, 0, 0};
+template <int R>
+PIXGRAPH_ALWAYS_INLINE void combineColumn(const double *A, std::size_t lda, std::size_t p,
+                                          const double *K, double *Y) {
+  double y[R] = {};
   for (std::size_t i = 0; i < p; ++i) {
     const double *ai = A + i * lda;
-#pragma GCC unroll 4
-    for (int r = 0; r < 4; ++r) y[r] += ai[r] * K[i];
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) y[r] += ai[r] * K[i];
   }
-  for (int r = 0; r < 4; ++r) Y[r] = y[r];
+  for (int r = 0; r < R; ++r) Y[r] = y[r];
 }
 
 // One entry of combineTile.
-inline double combineEntry(const double *A, std::size_t lda, std::size_t p, const double *K) {
+PIXGRAPH_ALWAYS_INLINE double combineEntry(const double *A, std::size_t lda, std::size_t p,
+                                           const double *K) {
   double y = 0;
   for (std::size_t i = 0; i < p; ++i) y += A[i * lda] * K[i];
   return y;
 }
+
+// Where the machine has them (x86-64 with AVX), the tiles run in registers
+// of four doubles, 8 rows a tile: the same products and additions in the
+// same order, so the same bits, at twice the width. Asked once per call on
+// the calling thread.
+#if defined(PIXGRAPH_AVX_DISPATCH)
+inline bool wideRegisters() { return PIXGRAPH_CPU_HAS_AVX(); }
+#else
+inline bool wideRegisters() { return false; }
+#endif
 
 }  // namespace block_dense_detail
 
@@ -143,23 +145,21 @@ inline parallel::Blocks gramBlocks(std::size_t n, std::size_t p, std::size_t q, 
   return denseRowBlocks(n, gramWork(n, p, q, symmetric));
 }
 
-// The partial sums of one row block: a p4 x q4 matrix (column-major), p4 and
-// q4 being p and q rounded up to a multiple of 4.
+// The partial sums of one row block: a p8 x q4 matrix (column-major), p8
+// and q4 being p and q rounded up to a multiple of 8 and 4.
 inline std::size_t gramPartialSize(std::size_t p, std::size_t q) {
-  return block_dense_detail::roundUp4(p) * block_dense_detail::roundUp4(q);
+  return block_dense_detail::roundUp8(p) * block_dense_detail::roundUp4(q);
 }
 
-// P = A(first:end-1, :)' * B(first:end-1, :) for column-major A (n x p) and B
-// (n x q), P of gramPartialSize(p, q), each entry summed from 0 over the rows
-// in order. With symmetric (B is A) only the entries P(i, j) with i <= j are
-// set. B is read through transposed panels, A in place; the columns of the
-// last tile that A lacks read zeros.
-inline void gramRowRange(std::size_t n, std::size_t p, std::size_t q, const double *A,
-                         const double *B, bool symmetric, std::size_t first, std::size_t end,
-                         double *P) {
-  using namespace block_dense_detail;
-  const std::size_t ldp = roundUp4(p);
-  std::fill(P, P + gramPartialSize(p, q), 0.0);
+namespace block_dense_detail {
+
+// gramRowRange with tiles of I rows.
+template <int I>
+PIXGRAPH_ALWAYS_INLINE void gramRowRangeWith(std::size_t n, std::size_t p, std::size_t q,
+                                             const double *A, const double *B, bool symmetric,
+                                             std::size_t first, std::size_t end, double *P) {
+  const std::size_t ldp = roundUp8(p);
+  std::fill(P, P + roundUp8(p) * roundUp4(q), 0.0);
   static const double zeros[kGramPanelRows] = {};
   double bt[kGramPanelRows * kGramTileColumns];
   for (std::size_t jb = 0; jb < q; jb += kGramTileColumns) {
@@ -169,16 +169,43 @@ inline void gramRowRange(std::size_t n, std::size_t p, std::size_t q, const doub
       transposePanel(B + jb * n + k0, n, rows, wb, wb4, bt);
       // A'*A: the tiles with an entry i <= j, those of rows i up to jb + wb.
       const std::size_t iEnd = symmetric ? std::min(p, jb + wb) : p;
-      for (std::size_t i = 0; i < iEnd; i += 4) {
-        const double *a[4];
-        for (std::size_t c = 0; c < 4; ++c) a[c] = i + c < p ? A + (i + c) * n + k0 : zeros;
+      for (std::size_t i = 0; i < iEnd; i += I) {
+        const double *a[I];
+        for (std::size_t c = 0; c < static_cast<std::size_t>(I); ++c)
+          a[c] = i + c < p ? A + (i + c) * n + k0 : zeros;
         // On the diagonal, the tiles left of it hold no entry with i <= j.
         const std::size_t j0 = symmetric && i > jb ? i - jb : 0;
         for (std::size_t j = j0; j < wb4; j += 4)
-          gramTile(rows, a, bt + j, wb4, P + i + (jb + j) * ldp, ldp);
+          gramTile<I>(rows, a, bt + j, wb4, P + i + (jb + j) * ldp, ldp);
       }
     }
   }
+}
+
+#if defined(PIXGRAPH_AVX_DISPATCH)
+PIXGRAPH_TARGET_AVX inline void gramRowRangeWide(std::size_t n, std::size_t p, std::size_t q,
+                                                 const double *A, const double *B, bool symmetric,
+                                                 std::size_t first, std::size_t end, double *P) {
+  gramRowRangeWith<8>(n, p, q, A, B, symmetric, first, end, P);
+}
+#endif
+
+}  // namespace block_dense_detail
+
+// P = A(first:end-1, :)' * B(first:end-1, :) for column-major A (n x p) and B
+// (n x q), P of gramPartialSize(p, q), each entry summed from 0 over the rows
+// in order, in wide registers or not (wideRegisters) with the same bits.
+// With symmetric (B is A) only the entries P(i, j) with i <= j are set. B is
+// read through transposed panels, A in place; the columns of the last tile
+// that A lacks read zeros.
+inline void gramRowRange(std::size_t n, std::size_t p, std::size_t q, const double *A,
+                         const double *B, bool symmetric, std::size_t first, std::size_t end,
+                         double *P, bool wide) {
+#if defined(PIXGRAPH_AVX_DISPATCH)
+  if (wide) return block_dense_detail::gramRowRangeWide(n, p, q, A, B, symmetric, first, end, P);
+#endif
+  (void)wide;
+  block_dense_detail::gramRowRangeWith<4>(n, p, q, A, B, symmetric, first, end, P);
 }
 
 // G (p x q) = the partial sums of row blocks first .. end-1 (partials holds
@@ -186,7 +213,7 @@ inline void gramRowRange(std::size_t n, std::size_t p, std::size_t q, const doub
 // the first when first is 0. symmetric: only G(i, j) with i <= j.
 inline void gramAddPartials(std::size_t p, std::size_t q, bool symmetric, const double *partials,
                             int count, bool overwrite, double *G) {
-  const std::size_t ldp = block_dense_detail::roundUp4(p), size = gramPartialSize(p, q);
+  const std::size_t ldp = block_dense_detail::roundUp8(p), size = gramPartialSize(p, q);
   for (int b = 0; b < count; ++b) {
     const double *P = partials + static_cast<std::size_t>(b) * size;
     for (std::size_t j = 0; j < q; ++j) {
@@ -226,12 +253,13 @@ inline void blockGram(const parallel::Blocks &blocks, int threads, std::size_t n
                       double *partials, double *G) {
   if (p == 0 || q == 0) return;
   const std::size_t size = gramPartialSize(p, q);
+  const bool wide = block_dense_detail::wideRegisters();
   for (int first = 0; first < blocks.count; first += slots) {
     const int count = std::min(slots, blocks.count - first);
     parallel::runBlocks(count, threads, [&](int b) {
       const int block = first + b;
       gramRowRange(n, p, q, A, B, symmetric, blocks.bounds[block], blocks.bounds[block + 1],
-                   partials + static_cast<std::size_t>(b) * size);
+                   partials + static_cast<std::size_t>(b) * size, wide);
     });
     gramAddPartials(p, q, symmetric, partials, count, first == 0, G);
   }
@@ -255,21 +283,49 @@ inline std::size_t combinePanelSize(std::size_t r) {
   return block_dense_detail::kCombinePanelRows * r;
 }
 
-// Y(0:rows-1, :) = A(0:rows-1, 0:p-1) * K for A with leading dimension lda,
-// p x r K (column-major) and Y with leading dimension ldy; each entry the
-// sum from 0 over i = 0 .. p-1 in order, however the rows and columns are
-// taken together.
-inline void combineRows(const double *A, std::size_t lda, std::size_t p, const double *K,
-                        std::size_t r, std::size_t rows, double *Y, std::size_t ldy) {
-  using namespace block_dense_detail;
+namespace block_dense_detail {
+
+// combineRows with tiles of R rows, then 4, then one.
+template <int R>
+PIXGRAPH_ALWAYS_INLINE void combineRowsWith(const double *A, std::size_t lda, std::size_t p,
+                                            const double *K, std::size_t r, std::size_t rows,
+                                            double *Y, std::size_t ldy) {
   std::size_t k = 0;
+  for (; rows - k >= static_cast<std::size_t>(R); k += R) {
+    std::size_t j = 0;
+    for (; r - j >= 4; j += 4) combineTile<R>(A + k, lda, p, K + j * p, p, Y + k + j * ldy, ldy);
+    for (; j < r; ++j) combineColumn<R>(A + k, lda, p, K + j * p, Y + k + j * ldy);
+  }
   for (; rows - k >= 4; k += 4) {
     std::size_t j = 0;
-    for (; r - j >= 4; j += 4) combineTile(A + k, lda, p, K + j * p, p, Y + k + j * ldy, ldy);
-    for (; j < r; ++j) combineColumn(A + k, lda, p, K + j * p, Y + k + j * ldy);
+    for (; r - j >= 4; j += 4) combineTile<4>(A + k, lda, p, K + j * p, p, Y + k + j * ldy, ldy);
+    for (; j < r; ++j) combineColumn<4>(A + k, lda, p, K + j * p, Y + k + j * ldy);
   }
   for (; k < rows; ++k)
     for (std::size_t j = 0; j < r; ++j) Y[k + j * ldy] = combineEntry(A + k, lda, p, K + j * p);
+}
+
+#if defined(PIXGRAPH_AVX_DISPATCH)
+PIXGRAPH_TARGET_AVX inline void combineRowsWide(const double *A, std::size_t lda, std::size_t p,
+                                                const double *K, std::size_t r, std::size_t rows,
+                                                double *Y, std::size_t ldy) {
+  combineRowsWith<8>(A, lda, p, K, r, rows, Y, ldy);
+}
+#endif
+
+}  // namespace block_dense_detail
+
+// Y(0:rows-1, :) = A(0:rows-1, 0:p-1) * K for A with leading dimension lda,
+// p x r K (column-major) and Y with leading dimension ldy; each entry the
+// sum from 0 over i = 0 .. p-1 in order, however the rows and columns are
+// taken together and whatever the registers (wide: wideRegisters).
+inline void combineRows(const double *A, std::size_t lda, std::size_t p, const double *K,
+                        std::size_t r, std::size_t rows, double *Y, std::size_t ldy, bool wide) {
+#if defined(PIXGRAPH_AVX_DISPATCH)
+  if (wide) return block_dense_detail::combineRowsWide(A, lda, p, K, r, rows, Y, ldy);
+#endif
+  (void)wide;
+  block_dense_detail::combineRowsWith<4>(A, lda, p, K, r, rows, Y, ldy);
 }
 
 // Y = A(:, 1:p) * K for column-major A (n rows) and p x r K, Y n x r. With
@@ -282,17 +338,18 @@ inline void blockCombine(const parallel::Blocks &blocks, int threads, std::size_
                          std::size_t r, const double *A, const double *K, double *Y, double *work) {
   if (n == 0 || r == 0) return;
   const bool inPlace = Y == A;
+  const bool wide = block_dense_detail::wideRegisters();
   parallel::runBlocks(blocks.count, threads, [&](int b) {
     const std::size_t first = blocks.bounds[b], end = blocks.bounds[b + 1];
     if (!inPlace) {
-      combineRows(A + first, n, p, K, r, end - first, Y + first, n);
+      combineRows(A + first, n, p, K, r, end - first, Y + first, n, wide);
       return;
     }
     const std::size_t panel = block_dense_detail::kCombinePanelRows;
     double *buffer = work + static_cast<std::size_t>(b) * combinePanelSize(r);
     for (std::size_t k0 = first; k0 < end; k0 += panel) {
       const std::size_t rows = std::min(panel, end - k0);
-      combineRows(A + k0, n, p, K, r, rows, buffer, panel);
+      combineRows(A + k0, n, p, K, r, rows, buffer, panel, wide);
       for (std::size_t j = 0; j < r; ++j)
         std::memcpy(Y + k0 + j * n, buffer + j * panel, rows * sizeof(double));
     }

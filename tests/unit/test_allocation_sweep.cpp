@@ -309,7 +309,7 @@ std::vector<Path> paths() {
                },
                {}});
 
-  // The result, then the partial sums of the row blocks (2 x 1 rounded up to 4 x 4).
+  // The result, then the partial sums of the row block (2 x 1 rounded up to 8 x 4).
   p.push_back({"block_gram",
                "A'*B",
                1,
@@ -318,7 +318,7 @@ std::vector<Path> paths() {
                },
                {{"block_gram:outOfMemory", "Not enough memory for the 2 x 1 result."},
                 {"block_gram:outOfMemory",
-                 "Not enough memory for the work buffer of the partial sums (16 values)."}}});
+                 "Not enough memory for the work buffer of the partial sums (32 values)."}}});
   p.push_back({"block_gram",
                "A'*A",
                1,
@@ -327,7 +327,7 @@ std::vector<Path> paths() {
                },
                {{"block_gram:outOfMemory", "Not enough memory for the 2 x 2 result."},
                 {"block_gram:outOfMemory",
-                 "Not enough memory for the work buffer of the partial sums (16 values)."}}});
+                 "Not enough memory for the work buffer of the partial sums (32 values)."}}});
   p.push_back({"block_combine",
                "with an output",
                1,

@@ -96,6 +96,41 @@ TEST(BlockGram, TheBitsOfRowSumsInBlockOrder) {
   }
 }
 
+// The kernels in registers of four doubles, where the machine has them, and
+// in the baseline's of two: the same bits, A'*A's lower triangle aside (set
+// by neither).
+TEST(BlockGram, TheBitsOfBothRegisterWidths) {
+  if (!pixgraph::block_dense_detail::wideRegisters()) GTEST_SKIP() << "no wide registers here";
+  std::mt19937 gen(31);
+  struct Case {
+    std::size_t n, p, q;
+  };
+  const Case cases[] = {{150, 13, 9}, {70, 50, 51}, {5, 3, 4}};
+  for (const Case &c : cases) {
+    const std::vector<double> a = reference::randomVector(c.n * c.p, gen);
+    const std::vector<double> b = reference::randomVector(c.n * c.q, gen);
+    for (bool symmetric : {false, true}) {
+      const std::size_t q = symmetric ? c.p : c.q;
+      const double *B = symmetric ? a.data() : b.data();
+      const std::size_t size = pixgraph::gramPartialSize(c.p, q), ldp = (c.p + 7) / 8 * 8;
+      std::vector<double> wide(size), baseline(size);
+      pixgraph::gramRowRange(c.n, c.p, q, a.data(), B, symmetric, 1, c.n, wide.data(), true);
+      pixgraph::gramRowRange(c.n, c.p, q, a.data(), B, symmetric, 1, c.n, baseline.data(), false);
+      for (std::size_t j = 0; j < q; ++j)
+        for (std::size_t i = 0; i < (symmetric ? j + 1 : c.p); ++i)
+          EXPECT_EQ(wide[i + j * ldp], baseline[i + j * ldp])
+              << c.n << " x " << c.p << (symmetric ? ", A'*A" : ", A'*B") << " (" << i << ", " << j
+              << ")";
+    }
+    // A(:, 1:p) * K on rows 1 .. n-1 of a, K the first p x q values of b.
+    std::vector<double> wide(c.n * c.q), baseline(c.n * c.q);
+    pixgraph::combineRows(a.data() + 1, c.n, c.p, b.data(), c.q, c.n - 1, wide.data(), c.n, true);
+    pixgraph::combineRows(a.data() + 1, c.n, c.p, b.data(), c.q, c.n - 1, baseline.data(), c.n,
+                          false);
+    EXPECT_EQ(wide, baseline) << c.n << " x " << c.p << ", A*K";
+  }
+}
+
 TEST(BlockGram, EmptySizes) {
   struct Case {
     mwSize n, p, q;
@@ -158,7 +193,7 @@ TEST(BlockGram, FailedAllocations) {
   };
   const Case cases[] = {
       {0, "Not enough memory for the 2 x 1 result."},
-      {1, "Not enough memory for the work buffer of the partial sums (16 values)."},
+      {1, "Not enough memory for the work buffer of the partial sums (32 values)."},
   };
   for (const Case &c : cases) {
     const CallResult r =
