@@ -208,9 +208,9 @@ inline void gramRowRange(std::size_t n, std::size_t p, std::size_t q, const doub
   block_dense_detail::gramRowRangeWith<4>(n, p, q, A, B, symmetric, first, end, P);
 }
 
-// G (p x q) = the partial sums of row blocks first .. end-1 (partials holds
-// them one after another) added to G in block order; G is overwritten by
-// the first when first is 0. symmetric: only G(i, j) with i <= j.
+// The partial sums of count consecutive row blocks (partials holds them one
+// after another) added to G (p x q) in block order; with overwrite the first
+// replaces G instead. symmetric: only G(i, j) with i <= j.
 inline void gramAddPartials(std::size_t p, std::size_t q, bool symmetric, const double *partials,
                             int count, bool overwrite, double *G) {
   const std::size_t ldp = block_dense_detail::roundUp8(p), size = gramPartialSize(p, q);

@@ -131,6 +131,32 @@ TEST(BlockGram, TheBitsOfBothRegisterWidths) {
   }
 }
 
+// Partial sums held for a few row blocks at a time (as for a large p x q)
+// give the bits of all of them held at once.
+TEST(BlockGram, PartialSumsHeldInTurns) {
+  const std::size_t n = 20000, p = 11, q = 6;
+  std::mt19937 gen(37);
+  const std::vector<double> a = reference::randomVector(n * p, gen);
+  const std::vector<double> b = reference::randomVector(n * q, gen);
+  for (bool symmetric : {false, true}) {
+    const std::size_t cols = symmetric ? p : q;
+    const double *B = symmetric ? a.data() : b.data();
+    const pixgraph::parallel::Blocks blocks = pixgraph::gramBlocks(n, p, cols, symmetric);
+    ASSERT_EQ(blocks.count, 4);
+    std::vector<double> partials(static_cast<std::size_t>(blocks.count) *
+                                 pixgraph::gramPartialSize(p, cols));
+    std::vector<double> all(p * cols, -1.0);
+    pixgraph::blockGram(blocks, 2, n, p, cols, a.data(), B, symmetric, blocks.count,
+                        partials.data(), all.data());
+    for (int slots : {1, 3}) {
+      std::vector<double> turns(p * cols, -1.0);
+      pixgraph::blockGram(blocks, 2, n, p, cols, a.data(), B, symmetric, slots, partials.data(),
+                          turns.data());
+      EXPECT_EQ(turns, all) << slots << " at a time" << (symmetric ? ", A'*A" : "");
+    }
+  }
+}
+
 TEST(BlockGram, EmptySizes) {
   struct Case {
     mwSize n, p, q;
