@@ -5,7 +5,9 @@
 // triangle; diag_scale_sparse against one read of L and one write of a
 // result of its size; projected_sym_product with 20 constraints against
 // lower_sym_product and four products with A; the block forms of both
-// products, per column, against their vector calls and the read of L.
+// products, per column, against their vector calls and the read of L; the
+// dense products of a block eigensolver (block_gram, block_combine) on
+// 116352 x 36 blocks, their threaded builds against their single-threaded ones.
 //
 // Each benchmark times its variants in turn inside one loop, so they see the
 // same machine state, and reports the best time of each and their ratios.
@@ -397,5 +399,56 @@ BENCHMARK_CAPTURE(BM_OperatorThreads, sym_row_sums, Operator::RowSums)
 BENCHMARK_CAPTURE(BM_OperatorThreads, diag_scale_sparse, Operator::Scale)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The dense steps of a block eigensolver on 116352 x 36 blocks A and B and a
+// 36 x 24 K: A'*B, A'*A, A*K and A(:, 1:24) = A*K in place, each from the
+// threaded build against the single-threaded one; threads as above.
+enum class Dense { Gram, GramSymmetric, Combine, CombineInPlace };
+
+void BM_BlockDense(benchmark::State &state, Dense op) {
+  const std::size_t n = 116352, p = 36, r = 24;
+  std::vector<double> a(n * p), b(n * p), k(p * r);
+  for (std::size_t e = 0; e < a.size(); ++e) a[e] = hashValue(e + 11) - 0.5;
+  for (std::size_t e = 0; e < b.size(); ++e) b[e] = hashValue(e + 13) - 0.5;
+  // Rows shrink by about 0.6 at each call in place: no overflow, no subnormals.
+  for (std::size_t e = 0; e < k.size(); ++e) k[e] = (hashValue(e + 17) - 0.5) / 3;
+  const mexhost::ArrayPtr A = mexhost::dense(n, p, a), B = mexhost::dense(n, p, b),
+                          K = mexhost::dense(p, r, k);
+  pixgraph_bench::BuildTimes times;
+  for (auto _ : state) {
+    switch (op) {
+      case Dense::Gram:
+        times.run(state, "block_gram", 1, {A.get(), B.get()});
+        break;
+      case Dense::GramSymmetric:
+        times.run(state, "block_gram", 1, {A.get()});
+        break;
+      case Dense::Combine:
+        times.run(state, "block_combine", 1, {A.get(), K.get()});
+        break;
+      case Dense::CombineInPlace:
+        times.run(state, "block_combine", 0, {A.get(), K.get()});
+        break;
+    }
+  }
+  const char *rows[] = {"block_gram(A, B), A and B 116352 x 36", "block_gram(A), A 116352 x 36",
+                        "block_combine(A, K), A 116352 x 36, K 36 x 24, with an output",
+                        "block_combine(A, K), A 116352 x 36, K 36 x 24, in place"};
+  const int threads = pixgraph::parallel::environmentThreads();
+  state.counters["threads"] = threads;
+  times.report(state, "call", rows[static_cast<int>(op)], threads, 0);
+}
+BENCHMARK_CAPTURE(BM_BlockDense, block_gram_AB, Dense::Gram)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(BM_BlockDense, block_gram_AA, Dense::GramSymmetric)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(BM_BlockDense, block_combine, Dense::Combine)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(BM_BlockDense, block_combine_in_place, Dense::CombineInPlace)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace

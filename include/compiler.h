@@ -53,6 +53,17 @@
 #define PIXGRAPH_NO_FP_CONTRACT
 #endif
 
+// Code for the AVX registers of x86-64 beside the baseline code, chosen at
+// run time (GCC and clang, not Windows): PIXGRAPH_TARGET_AVX before a
+// function compiles it, and what it inlines, for AVX; PIXGRAPH_CPU_HAS_AVX()
+// says whether the machine runs it. Elsewhere PIXGRAPH_AVX_DISPATCH is not
+// defined and only the baseline code exists.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define PIXGRAPH_AVX_DISPATCH 1
+#define PIXGRAPH_TARGET_AVX __attribute__((target("avx")))
+#define PIXGRAPH_CPU_HAS_AVX() (__builtin_cpu_supports("avx") != 0)
+#endif
+
 // A function left out of a fuzzing build's coverage instrumentation (clang):
 // the own host's check of a plug-in's output, whose comparisons, one call
 // each in that build, would make the check of a call of millions of entries

@@ -102,6 +102,45 @@ function bench_operators ()
   report_row ([name ', in place'], t_in, 'X ./ sqrt (sum (X .^ 2, 1))', to, 2);
   report_row ([name ', with an output'], t_out, 'X ./ sqrt (sum (X .^ 2, 1))', to, 2);
   report_row ([name ', with an output'], t_out, 'floor: an untouched output of its size', tf);
+
+  bench_block_dense ();
+end
+
+% The dense steps of a block eigensolver on n = 116352 rows, 36 vectors:
+% block_gram against A'*B and A'*A, block_combine against A*K and, in place,
+% against A(:, 1:24) = A * K; each pair timed in turn in one loop.
+function bench_block_dense ()
+  n = 116352; p = 36; r = 24;
+  rand ('state', 5);
+  A = rand (n, p) - 0.5;
+  B = rand (n, p) - 0.5;
+  K = (rand (p, r) - 0.5) / 3;                 % the rows shrink a little at each call
+  runs = 10;
+  tg = inf (1, 4); to = inf (1, 4); t_floor = inf;
+  for k = 1:runs
+    tic; G = block_gram (A, B); tg(1) = min (tg(1), toc);
+    tic; G = A' * B; to(1) = min (to(1), toc);
+    tic; G = block_gram (A); tg(2) = min (tg(2), toc);
+    tic; G = A' * A; to(2) = min (to(2), toc);
+    tic; Y = block_combine (A, K); tg(3) = min (tg(3), toc);
+    tic; Y = A * K; to(3) = min (to(3), toc);
+    tic; Y = output_floor (Y); t_floor = min (t_floor, toc);
+    tic; block_combine (A, K); tg(4) = min (tg(4), toc);
+    tic; A(:, 1:r) = A * K; to(4) = min (to(4), toc);
+  end
+  clear G Y;
+  names = {sprintf('block_gram(A, B), A and B %d x %d', n, p), ...
+           sprintf('block_gram(A), A %d x %d', n, p), ...
+           sprintf('block_combine(A, K), A %d x %d, K %d x %d, with an output', n, p, p, r), ...
+           sprintf('block_combine(A, K), A %d x %d, K %d x %d, in place', n, p, p, r)};
+  theirs = {'A'' * B', 'A'' * A', 'A * K', 'A(:, 1:24) = A * K'};
+  for k = 1:4
+    printf ('%s %.2f ms, %s %.2f ms: ratio %.2f\n', names{k}, 1e3 * tg(k), theirs{k}, ...
+            1e3 * to(k), to(k) / tg(k));
+    report_row (names{k}, tg(k), theirs{k}, to(k));
+  end
+  printf ('  (the output of %d x %d alone, an untouched one returned: %.2f ms)\n', n, r, 1e3 * t_floor);
+  report_row (names{3}, tg(3), 'floor: an untouched output of its size', t_floor);
 end
 
 % 20 constraint columns, each the indicator of a random 5 % of the pixels.

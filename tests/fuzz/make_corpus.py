@@ -422,6 +422,19 @@ SEEDS = {
         "with_output": call(1, [num("double", [3, 2], [1, 2, 2, 0, 0, 0])]),
         "empty": call(1, [num("double", [0, 0], [])]),
     },
+    "block_gram": {
+        "usage_example": call(1, [num("double", [3, 2], [1, 3, 5, 2, 4, 6])]),
+        "two_inputs": call(1, [num("double", [3, 2], [1, 3, 5, 2, 4, 6]),
+                               col("double", [1, 0, -1])]),
+        "no_rows": call(1, [num("double", [0, 3], []), num("double", [0, 2], [])]),
+    },
+    "block_combine": {
+        "usage_example": call(1, [num("double", [3, 2], [1, 3, 5, 2, 4, 6]),
+                                  num("double", [2, 2], [1, 1, 0, 1])]),
+        "in_place": call(0, [num("double", [3, 3], [1, 2, 3, 4, 5, 6, 7, 8, 9]),
+                             num("double", [2, 1], [1, -1])]),
+        "no_terms": call(1, [num("double", [4, 0], []), num("double", [0, 3], [])]),
+    },
     "simplex_projection": {
         "usage_example": call(1, [row([1, 1.5, -2.1]), scalar(3)]),
         "vertex": call(1, [row([0.5, 0, 0]), scalar(3)]),
@@ -529,6 +542,14 @@ SIZE_SEEDS = {
         "no_rows_2to31_columns": call(1, [empty(0, 2147483646)]),
         "in_place_no_rows": call(0, [empty(0, 2147483646)]),
     },
+    "block_gram": {
+        "result_of_2to32_entries": call(1, [empty(0, 65536), empty(0, 65536)]),
+        "one_row_result_of_2to24": call(1, [filled("double", [1, 4096], 1)]),
+    },
+    "block_combine": {
+        "result_of_2to31_rows": call(1, [empty(2147483646, 0), empty(0, 1)]),
+        "in_place_no_rows": call(0, [empty(0, 65536), filled("double", [1, 4096], 1)]),
+    },
     "broadcast_vector_op": {
         "empty_A_of_2to31_columns": call(1, [empty(0, 2147483646), row([2]), word(".*"),
                                              word("row")]),
@@ -630,6 +651,17 @@ SHARED_SEEDS = {
     "unit_norm_columns": {
         "shared_in_place": call(0, [num("double", [8, 8], small_ints(64, 3))]),
         "shared_tall": call(1, [num("double", [64, 4], small_ints(256, 9))]),
+    },
+    "block_gram": {
+        "shared_tall": call(1, [num("double", [64, 4], small_ints(256, 5)),
+                                num("double", [64, 2], small_ints(128, 6))]),
+        "shared_symmetric": call(1, [num("double", [64, 4], small_ints(256, 7))]),
+    },
+    "block_combine": {
+        "shared_tall": call(1, [num("double", [64, 4], small_ints(256, 8)),
+                                num("double", [4, 3], small_ints(12, 9))]),
+        "shared_in_place": call(0, [num("double", [64, 4], small_ints(256, 10)),
+                                    num("double", [4, 4], small_ints(16, 11))]),
     },
     "row_argmax": {
         "shared_tall_ties_and_nan": call(1, [num("double", [64, 4],

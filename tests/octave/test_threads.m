@@ -68,6 +68,13 @@ function r = compute_all ()
   Z = X + 0;
   broadcast_vector_op (Z, X(:, 2), '.*', 'col');
   r.colInPlace = Z;
+  K = reshape (mod ((1:k*12)' * 0.381966, 1) - 0.5, k, 12);
+  r.gram = block_gram (X, X(:, 1:12) .^ 2);
+  r.gramSym = block_gram (X);
+  r.combine = block_combine (X, K);
+  C = X + 0;                                   % storage of its own
+  block_combine (C, K);
+  r.combineInPlace = C;
 end
 
 % Mode "hist" on the 90 x 70 corner of the image (about 150 thousand entries).
@@ -131,4 +138,10 @@ function check_against_octave (r)
   labels = 1 + mod ((0:m-1)' * 7, k);
   assert (r.sums, sparse (labels, 1:m, 1, k, m) * X, 1e-10);
   assert (r.col, X .* X(:, 1), 0);
+  rel = @(a, b) norm (a - b, 'fro') / norm (b, 'fro');
+  assert (rel (r.gram, X' * X(:, 1:12) .^ 2) < 1e-12);
+  assert (rel (r.gramSym, X' * X) < 1e-12 && isequal (r.gramSym, r.gramSym'));
+  K = reshape (mod ((1:k*12)' * 0.381966, 1) - 0.5, k, 12);
+  assert (rel (r.combine, X * K) < 1e-12);
+  assert (same_bits (r.combineInPlace, [r.combine, X(:, 13:end)]));
 end

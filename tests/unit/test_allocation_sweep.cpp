@@ -309,6 +309,43 @@ std::vector<Path> paths() {
                },
                {}});
 
+  // The result, then the partial sums of the row block (2 x 1 rounded up to 8 x 4).
+  p.push_back({"block_gram",
+               "A'*B",
+               1,
+               [] {
+                 return args(dense(3, 2, {1, 3, 5, 2, 4, 6}), column({1, 0, -1}));
+               },
+               {{"block_gram:outOfMemory", "Not enough memory for the 2 x 1 result."},
+                {"block_gram:outOfMemory",
+                 "Not enough memory for the work buffer of the partial sums (32 values)."}}});
+  p.push_back({"block_gram",
+               "A'*A",
+               1,
+               [] {
+                 return args(dense(3, 2, {1, 3, 5, 2, 4, 6}));
+               },
+               {{"block_gram:outOfMemory", "Not enough memory for the 2 x 2 result."},
+                {"block_gram:outOfMemory",
+                 "Not enough memory for the work buffer of the partial sums (32 values)."}}});
+  p.push_back({"block_combine",
+               "with an output",
+               1,
+               [] {
+                 return args(dense(3, 2, {1, 3, 5, 2, 4, 6}), dense(2, 1, {1, 1}));
+               },
+               {{"block_combine:outOfMemory", "Not enough memory for the 3 x 1 result."}}});
+  // A panel of 64 rows of the result for the one row block.
+  p.push_back({"block_combine",
+               "in place",
+               0,
+               [] {
+                 return args(dense(3, 2, {1, 3, 5, 2, 4, 6}), dense(2, 1, {1, 1}));
+               },
+               {{"block_combine:outOfMemory",
+                 "Not enough memory for the work buffer of the rows written in place (64 "
+                 "values)."}}});
+
   // The work storage, then the output.
   for (const char *name : {"coarse_to_fine_fit", "tile_sweep_fit"})
     p.push_back({name, "mode 0", 1, fitInputs, {kFitWork, kFitOutput}});

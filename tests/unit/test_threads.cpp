@@ -24,6 +24,7 @@
 #include "discretise/row_argmax_kernel.h"
 #include "gateway_checks.h"
 #include "graph/window_pair_map_kernel.h"
+#include "operators/block_dense_kernel.h"
 #include "operators/diag_scale_sparse_kernel.h"
 #include "operators/unit_norm_columns_kernel.h"
 #include "parallel/parallel.h"
@@ -502,6 +503,28 @@ TEST(Threads, DenseKernels) {
   };
   expectSameBits("broadcast_vector_op", 1, complexSingle, "complex single, row");
   expectSameBits("broadcast_vector_op", 0, complexSingle, "complex single, row, in place", 0);
+}
+
+// The products of a tall, thin block: A'*B, A'*A, A*K and A*K in place.
+TEST(Threads, BlockDenseProducts) {
+  const std::size_t m = 150000, p = 16, q = 12;
+  auto A = [&] { return dense(m, p, hashed(m * p, 71, -1.0, 1.0)); };
+  auto B = [&] { return dense(m, q, hashed(m * q, 73, -1.0, 1.0)); };
+  auto K = [&] { return dense(p, q, hashed(p * q, 79, -1.0, 1.0)); };
+  for (bool symmetric : {false, true}) {
+    const parallel::Blocks rows = pixgraph::gramBlocks(m, p, symmetric ? p : q, symmetric);
+    expectFifteenThreads(rows.work, rows.count, parallel::kStreamingGrain, "gram rows");
+  }
+  const parallel::Blocks rows = pixgraph::combineBlocks(m, p, q);
+  expectFifteenThreads(rows.work, rows.count, parallel::kStreamingGrain, "combine rows");
+  expectSameBits(
+      "block_gram", 1, [&] { return args(A(), B()); }, "block_gram(A, B)");
+  expectSameBits(
+      "block_gram", 1, [&] { return args(A()); }, "block_gram(A)");
+  expectSameBits(
+      "block_combine", 1, [&] { return args(A(), K()); }, "block_combine(A, K)");
+  expectSameBits(
+      "block_combine", 0, [&] { return args(A(), K()); }, "block_combine(A, K) in place", 0);
 }
 
 TEST(Threads, EveryFailedAllocationOfALargeCallEndsCleanly) {

@@ -1,0 +1,41 @@
+%BLOCK_COMBINE  Combination A*K of a tall, thin block of vectors, on all cores.
+%   Y = BLOCK_COMBINE(A, K) returns A*K for an n x p A and a p x r K; A is
+%   not changed.
+%   BLOCK_COMBINE(A, K), called without an output, overwrites A(:, 1:r) with
+%   A(:, 1:p)*K in A's own storage instead (A n x c, p <= c and r <= c; the
+%   other columns keep their values), as an in-place MEX call does: every
+%   variable that shares A's data (say B after B = A, not yet changed since)
+%   sees the change too. Make a real copy first (B = A; B(1) = B(1);) if
+%   another variable must keep the old values. A K that shares A's data is
+%   read before anything is written.
+%   Every entry is the sum over the p terms in order, so Y has the same bits
+%   whatever the number of threads (OMP_NUM_THREADS, or maxNumCompThreads in
+%   MATLAB).
+%
+%   A  full real double n x p matrix (n x c in place).
+%   K  full real double p x r matrix.
+%
+%   Y  full double n x r; zeros when p is 0. Within a few rounding errors
+%      times p of A*K.
+%
+%   Errors: block_combine:nargin unless there are two inputs;
+%   block_combine:input for an A or K that is not a full real double matrix
+%   (single, integer, complex, sparse, char, more than two dimensions);
+%   block_combine:size when K has not as many rows as A has columns (in
+%   place: more rows or columns than A has columns); block_combine:outOfMemory.
+%
+%   Example:
+%     >> Y = block_combine([1 2; 3 4; 5 6], [1 0; 1 1])
+%     Y =
+%
+%         3    2
+%         7    4
+%        11    6
+%
+%     >> V = rand(100, 6);  K = rand(6, 4);  W = V * K;
+%     >> block_combine(V, K);                 % V(:, 1:4) is now V * K
+%     >> disp(max(max(abs(V(:, 1:4) - W))) < 1e-12)
+%     1
+%
+%
+%   See also BLOCK_GRAM, UNIT_NORM_COLUMNS, BROADCAST_VECTOR_OP, MTIMES.

@@ -1,0 +1,102 @@
+// Gateway of block_combine: Y = block_combine(A, K) returns A*K for a tall,
+// thin full real double block of vectors A (n x p) and a small p x r K;
+// block_combine(A, K) without an output overwrites A(:, 1:r) with
+// A(:, 1:p)*K in A's own storage. Shared among threads by blocks of rows,
+// with the same bits at every thread count. Calls the host directly.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "mex.h"
+#include "mex_util/inputs.h"
+#include "mex_util/thread_count.h"
+#include "operators/block_dense_kernel.h"
+
+namespace {
+
+unsigned long long wide(std::size_t k) { return static_cast<unsigned long long>(k); }
+
+void requireMatrix(const mxArray *a, const char *what) {
+  pixgraph::requireFullDouble(a, "block_combine:input", what);
+  if (mxGetNumberOfDimensions(a) != 2) {
+    mexErrMsgIdAndTxt("block_combine:input", "%s must be a matrix; got an array of %d dimensions.",
+                      what, static_cast<int>(mxGetNumberOfDimensions(a)));
+  }
+}
+
+// Whether the values of a and b overlap in memory (a variable passed twice,
+// or two that share their data).
+bool shareStorage(const mxArray *a, const mxArray *b) {
+  const std::size_t na = mxGetNumberOfElements(a), nb = mxGetNumberOfElements(b);
+  if (na == 0 || nb == 0) return false;
+  const auto *pa = reinterpret_cast<const char *>(mxGetPr(a));
+  const auto *pb = reinterpret_cast<const char *>(mxGetPr(b));
+  const std::uintptr_t a0 = reinterpret_cast<std::uintptr_t>(pa),
+                       b0 = reinterpret_cast<std::uintptr_t>(pb);
+  return a0 < b0 + nb * sizeof(double) && b0 < a0 + na * sizeof(double);
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  if (nrhs != 2) {
+    mexErrMsgIdAndTxt("block_combine:nargin",
+                      "block_combine needs two inputs, the matrices A and K; got %d.", nrhs);
+  }
+  const mxArray *A = prhs[0], *K = prhs[1];
+  requireMatrix(A, "A (input 1)");
+  requireMatrix(K, "K (input 2)");
+  const std::size_t n = mxGetM(A), c = mxGetN(A), p = mxGetM(K), r = mxGetN(K);
+  const bool inPlace = nlhs == 0;
+  if (!inPlace && p != c) {
+    mexErrMsgIdAndTxt("block_combine:size",
+                      "K (input 2) must have as many rows as A (input 1) has columns, %llu; got "
+                      "%llu.",
+                      wide(c), wide(p));
+  }
+  if (inPlace && (p > c || r > c)) {
+    mexErrMsgIdAndTxt("block_combine:size",
+                      "In place, K (input 2) must have no more rows and columns than A (input 1) "
+                      "has columns, %llu; got %llu x %llu.",
+                      wide(c), wide(p), wide(r));
+  }
+
+  const pixgraph::parallel::Blocks blocks = pixgraph::combineBlocks(n, p, r);
+  const int threads = n > 0 && r > 0 ? pixgraph::callThreads(blocks.work, blocks.count,
+                                                             pixgraph::parallel::kStreamingGrain)
+                                     : 1;
+  const double *a = mxGetPr(A), *k = mxGetPr(K);
+  if (!inPlace) {
+    mxArray *Y = mxCreateDoubleMatrix(static_cast<mwSize>(n), static_cast<mwSize>(r), mxREAL);
+    if (Y == nullptr) {
+      mexErrMsgIdAndTxt("block_combine:outOfMemory",
+                        "Not enough memory for the %llu x %llu result.", wide(n), wide(r));
+    }
+    pixgraph::blockCombine(blocks, threads, n, p, r, a, k, mxGetPr(Y), nullptr);
+    plhs[0] = Y;
+    return;
+  }
+  if (n == 0 || r == 0) return;
+  // A panel of rows for every row block and, when K shares A's storage, a
+  // copy of K, since the rows written would change the coefficients read.
+  const bool copyK = shareStorage(A, K);
+  const std::uint64_t panels =
+      static_cast<std::uint64_t>(blocks.count) * pixgraph::combinePanelSize(r);
+  const std::uint64_t values = panels + (copyK ? static_cast<std::uint64_t>(p) * r : 0);
+  double *work = nullptr;
+  if (values <= SIZE_MAX / sizeof(double))
+    work = static_cast<double *>(mxMalloc(static_cast<std::size_t>(values) * sizeof(double)));
+  if (work == nullptr) {
+    mexErrMsgIdAndTxt("block_combine:outOfMemory",
+                      "Not enough memory for the work buffer of the rows written in place (%llu "
+                      "values).",
+                      static_cast<unsigned long long>(values));
+  }
+  if (copyK) {
+    double *kept = work + panels;
+    std::memcpy(kept, k, p * r * sizeof(double));
+    k = kept;
+  }
+  pixgraph::blockCombine(blocks, threads, n, p, r, a, k, mxGetPr(A), work);
+  mxFree(work);
+}

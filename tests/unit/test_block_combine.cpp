@@ -1,0 +1,181 @@
+// block_combine through the own host: A*K with an output and in place
+// against sums over p taken in order (the same bits), the columns in place
+// left alone, a K sharing A's storage, empty sizes, the refused inputs and
+// failed allocations.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gateway_checks.h"
+#include "sparse_reference.h"
+
+using namespace mexhost;
+using gateway::args;
+
+namespace {
+
+// A(:, 1:p) * K for column-major A with n rows and p x r K: every entry the
+// sum from 0 over i = 0 .. p-1 in order.
+std::vector<double> combineReference(std::size_t n, std::size_t p, std::size_t r,
+                                     const std::vector<double> &A, const std::vector<double> &K) {
+  std::vector<double> Y(n * r);
+  for (std::size_t j = 0; j < r; ++j)
+    for (std::size_t k = 0; k < n; ++k) {
+      double s = 0;
+      for (std::size_t i = 0; i < p; ++i) s += A[k + i * n] * K[i + j * p];
+      Y[k + j * n] = s;
+    }
+  return Y;
+}
+
+void expectBits(const std::vector<double> &got, const std::vector<double> &want,
+                const std::string &what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t e = 0; e < want.size(); ++e)
+    EXPECT_EQ(got[e], want[e]) << what << ", entry " << e;
+}
+
+std::vector<double> ints(std::size_t count, int seed) {
+  std::vector<double> v(count);
+  for (std::size_t e = 0; e < count; ++e) v[e] = static_cast<double>((e * 7 + seed) % 11) - 5;
+  return v;
+}
+
+}  // namespace
+
+TEST(BlockCombine, TheWorkedExample) {
+  const CallResult r = gateway::call(
+      "block_combine", 1, args(dense(3, 2, {1, 3, 5, 2, 4, 6}), dense(2, 2, {1, 1, 0, 1})));
+  ASSERT_TRUE(r.ok) << r.errorText;
+  EXPECT_EQ(mxGetM(r.out(0)), 3u);
+  EXPECT_EQ(mxGetN(r.out(0)), 2u);
+  expectBits(values(r.out(0)), {3, 7, 11, 2, 4, 6}, "Y");
+}
+
+// Sizes around the 4 x 4 tiles and the 64-row panels in place: in place A
+// has c >= p, r columns and the columns after r keep their values, with an
+// output A is A(:, 1:p).
+TEST(BlockCombine, WithAnOutputAndInPlace) {
+  struct Case {
+    std::size_t n, c, p, r;
+  };
+  const Case cases[] = {{1, 1, 1, 1},  {3, 2, 2, 2},   {7, 6, 5, 6},       {70, 9, 9, 4},
+                        {70, 9, 4, 9}, {130, 6, 3, 2}, {5000, 36, 36, 24}, {9, 4, 0, 3},
+                        {0, 3, 3, 2},  {6, 3, 3, 0}};
+  std::mt19937 gen(29);
+  for (const Case &c : cases) {
+    const std::string what = std::to_string(c.n) + " x " + std::to_string(c.c) + " A, " +
+                             std::to_string(c.p) + " x " + std::to_string(c.r) + " K";
+    const std::vector<double> a = reference::randomVector(c.n * c.c, gen);
+    const std::vector<double> k = reference::randomVector(c.p * c.r, gen);
+    const auto n = static_cast<mwSize>(c.n);
+    const std::vector<double> want = combineReference(c.n, c.p, c.r, a, k);
+    {
+      // With an output, A(:, 1:p) alone: the first n*p values.
+      const std::vector<double> leading(a.begin(), a.begin() + static_cast<long>(c.n * c.p));
+      const CallResult r =
+          gateway::call("block_combine", 1,
+                        args(dense(n, static_cast<mwSize>(c.p), leading),
+                             dense(static_cast<mwSize>(c.p), static_cast<mwSize>(c.r), k)));
+      ASSERT_TRUE(r.ok) << what << ": " << r.errorText;
+      EXPECT_EQ(r.leftBlocks, 0) << what;
+      EXPECT_EQ(mxGetM(r.out(0)), c.n) << what;
+      EXPECT_EQ(mxGetN(r.out(0)), c.r) << what;
+      expectBits(values(r.out(0)), want, what + ", output");
+    }
+    ArrayPtr A = dense(n, static_cast<mwSize>(c.c), a);
+    ArrayPtr K = dense(static_cast<mwSize>(c.p), static_cast<mwSize>(c.r), k);
+    const CallResult r = plugin("block_combine").call(0, {A.get(), K.get()});
+    ASSERT_TRUE(r.ok) << what << ": " << r.errorText;
+    EXPECT_EQ(r.out(0), nullptr) << what;
+    EXPECT_EQ(r.leftBlocks, 0) << what;
+    std::vector<double> inPlace = a;
+    std::copy(want.begin(), want.end(), inPlace.begin());
+    expectBits(values(A.get()), inPlace, what + ", in place");
+    expectBits(values(K.get()), k, what + ", K kept");
+  }
+}
+
+// block_combine(A, A) in place, and K on A's data: K is read as it was.
+TEST(BlockCombine, InPlaceWithKSharingTheStorageOfA) {
+  const std::vector<double> a = ints(16, 3);
+  ArrayPtr A = dense(4, 4, a);
+  const CallResult r = plugin("block_combine").call(0, {A.get(), A.get()});
+  ASSERT_TRUE(r.ok) << r.errorText;
+  expectBits(values(A.get()), combineReference(4, 4, 4, a, a), "A = A * A");
+}
+
+TEST(BlockCombine, Errors) {
+  using gateway::exactly;
+  using gateway::withId;
+  auto m = [] { return dense(3, 2, {1, 2, 3, 4, 5, 6}); };
+  auto k = [](mwSize p, mwSize r) {
+    return dense(p, r, std::vector<double>(static_cast<std::size_t>(p * r), 1.0));
+  };
+  const char *usage = "block_combine needs two inputs, the matrices A and K; got ";
+  const gateway::Refusal common[] = {
+      {"no input", args(), exactly("block_combine:nargin", usage + std::string("0."))},
+      {"one input", args(m()), exactly("block_combine:nargin", usage + std::string("1."))},
+      {"three inputs", args(m(), k(2, 2), k(2, 2)),
+       exactly("block_combine:nargin", usage + std::string("3."))},
+      {"null A", args(nullptr, k(2, 2)),
+       exactly("block_combine:input", "A (input 1) must be a full real double array.")},
+      {"null K", args(m(), nullptr),
+       exactly("block_combine:input", "K (input 2) must be a full real double array.")},
+      {"single A", args(numeric(mxSINGLE_CLASS, 2, 2, {1, 2, 3, 4}), k(2, 2)),
+       withId("block_combine:input")},
+      {"int8 K", args(m(), numeric(mxINT8_CLASS, 2, 2, {1, 2, 3, 4})),
+       withId("block_combine:input")},
+      {"sparse K", args(m(), sparse(2, 1, {0, 1}, {0}, {3})), withId("block_combine:input")},
+      {"complex A", args(complexDense(2, 2, {1, 2, 3, 4}, {1, 0, 0, 0}), k(2, 2)),
+       withId("block_combine:input")},
+      {"char K", args(m(), string("ab")), withId("block_combine:input")},
+      {"3-d A", args(denseND({2, 2, 2}, {1, 2, 3, 4, 5, 6, 7, 8}), k(2, 2)),
+       exactly("block_combine:input",
+               "A (input 1) must be a matrix; got an array of 3 dimensions.")},
+  };
+  gateway::expectRefused("block_combine", common, 1);
+  gateway::expectRefused("block_combine", common, 0);
+  const gateway::Refusal withOutput[] = {
+      {"K of 1 row", args(m(), k(1, 2)),
+       exactly("block_combine:size",
+               "K (input 2) must have as many rows as A (input 1) has columns, 2; got 1.")},
+      {"K of 3 rows", args(m(), k(3, 1)), withId("block_combine:size")},
+  };
+  gateway::expectRefused("block_combine", withOutput, 1);
+  const gateway::Refusal inPlace[] = {
+      {"K of 3 rows", args(m(), k(3, 1)),
+       exactly("block_combine:size",
+               "In place, K (input 2) must have no more rows and columns than A (input 1) has "
+               "columns, 2; got 3 x 1.")},
+      {"K of 3 columns", args(m(), k(1, 3)), withId("block_combine:size")},
+  };
+  gateway::expectRefused("block_combine", inPlace, 0);
+}
+
+TEST(BlockCombine, FailedAllocations) {
+  const std::vector<double> a = {1, 3, 5, 2, 4, 6};
+  CallResult r =
+      gateway::call("block_combine", 1, args(dense(3, 2, a), dense(2, 1, {1, 1})), CallOptions{0});
+  EXPECT_EQ(r.errorId, "block_combine:outOfMemory");
+  EXPECT_EQ(r.errorText, "Not enough memory for the 3 x 1 result.");
+  // In place the work buffer is taken before A is written.
+  ArrayPtr A = dense(3, 2, a);
+  ArrayPtr K = dense(2, 1, {1, 1});
+  r = plugin("block_combine").call(0, {A.get(), K.get()}, CallOptions{0});
+  EXPECT_EQ(r.errorId, "block_combine:outOfMemory");
+  EXPECT_EQ(r.errorText,
+            "Not enough memory for the work buffer of the rows written in place (64 values).");
+  EXPECT_EQ(r.leftBlocks, 0);
+  expectBits(values(A.get()), a, "A kept");
+  // K on A's data: its copy too.
+  const std::vector<double> square = ints(16, 3);
+  ArrayPtr S = dense(4, 4, square);
+  r = plugin("block_combine").call(0, {S.get(), S.get()}, CallOptions{0});
+  EXPECT_EQ(r.errorText,
+            "Not enough memory for the work buffer of the rows written in place (272 values).");
+  EXPECT_EQ(r.leftBlocks, 0);
+  expectBits(values(S.get()), square, "shared A kept");
+}
