@@ -34,7 +34,8 @@ function [V, lambda, info] = block_eigensolver(apply, n, k, varargin)
 %
 % Errors: <name>:k when K is not a whole number from 1 to N - 1, <name>:apply
 % when APPLY returns an array of the wrong size, <name>:notFinite when a
-% product holds NaN or Inf.
+% product holds NaN or Inf. The plug-ins BLOCK_GRAM and BLOCK_COMBINE must
+% be on the path.
 opts = struct('tol', 1e-4, 'maxIter', 500, 'start', [], 'blockSize', [], ...
               'name', 'block_eigensolver', 'precondition', []);
 for a = 1:2:numel(varargin)
@@ -108,7 +109,7 @@ for iteration = 1:opts.maxIter
   end
   % W outside the span of X, for a well-conditioned basis (the lengths of
   % the basis vectors do not matter: RITZ scales them away)
-  W = W - S(:, 1:m) * (S(:, 1:m)' * W);
+  W = W - block_combine(S(:, 1:m), block_gram(S(:, 1:m), W));
   [AW, info] = product(apply, W, info, name);
   w = size(W, 2);
   S(:, m + p + 1:m + p + w) = W;
@@ -117,10 +118,11 @@ for iteration = 1:opts.maxIter
   % Rayleigh-Ritz on the basis through its Gram matrices; every step after
   % it (the new vectors, the steps outside them, their lengths) is worked
   % out on those small matrices, so that the long vectors are read for two
-  % Gram products and two combinations alone
+  % Gram products (BLOCK_GRAM) and two combinations (BLOCK_COMBINE, in
+  % place), on every core
   q = m + p + w;
-  G = S(:, 1:q)' * AS(:, 1:q);
-  M = S(:, 1:q)' * S(:, 1:q);
+  G = block_gram(S(:, 1:q), AS(:, 1:q));
+  M = block_gram(S(:, 1:q));
   [C, ritzValues] = ritz(G, M, m);
   if isempty(C) && p > 0
     % the basis lost its rank (P and W nearly dependent): without P
@@ -148,8 +150,8 @@ for iteration = 1:opts.maxIter
   keep = lengths > 1e-14;
   steps = steps(:, keep) ./ lengths(keep);
   p = size(steps, 2);
-  S(:, 1:m + p) = S(:, 1:q) * [C, steps];
-  AS(:, 1:m + p) = AS(:, 1:q) * [C, steps];
+  block_combine(S, [C, steps]);
+  block_combine(AS, [C, steps]);
   if mod(iteration, 25) == 0
     % X drifts from orthonormal by rounding: restored now and then
     [X, T] = orthonormal_columns(S(:, 1:m));
