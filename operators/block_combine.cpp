@@ -16,14 +16,6 @@ namespace {
 
 unsigned long long wide(std::size_t k) { return static_cast<unsigned long long>(k); }
 
-void requireMatrix(const mxArray *a, const char *what) {
-  pixgraph::requireFullDouble(a, "block_combine:input", what);
-  if (mxGetNumberOfDimensions(a) != 2) {
-    mexErrMsgIdAndTxt("block_combine:input", "%s must be a matrix; got an array of %d dimensions.",
-                      what, static_cast<int>(mxGetNumberOfDimensions(a)));
-  }
-}
-
 // Whether the values of a and b overlap in memory (a variable passed twice,
 // or two that share their data).
 bool shareStorage(const mxArray *a, const mxArray *b) {
@@ -44,8 +36,8 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
                       "block_combine needs two inputs, the matrices A and K; got %d.", nrhs);
   }
   const mxArray *A = prhs[0], *K = prhs[1];
-  requireMatrix(A, "A (input 1)");
-  requireMatrix(K, "K (input 2)");
+  pixgraph::requireFullDoubleMatrix(A, "block_combine:input", "A (input 1)");
+  pixgraph::requireFullDoubleMatrix(K, "block_combine:input", "K (input 2)");
   const std::size_t n = mxGetM(A), c = mxGetN(A), p = mxGetM(K), r = mxGetN(K);
   const bool inPlace = nlhs == 0;
   if (!inPlace && p != c) {

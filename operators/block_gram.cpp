@@ -14,15 +14,6 @@ namespace {
 
 unsigned long long wide(std::size_t k) { return static_cast<unsigned long long>(k); }
 
-// A full real double matrix: a higher-dimensional array is refused, as A'*B refuses it.
-void requireMatrix(const mxArray *a, const char *what) {
-  pixgraph::requireFullDouble(a, "block_gram:input", what);
-  if (mxGetNumberOfDimensions(a) != 2) {
-    mexErrMsgIdAndTxt("block_gram:input", "%s must be a matrix; got an array of %d dimensions.",
-                      what, static_cast<int>(mxGetNumberOfDimensions(a)));
-  }
-}
-
 }  // namespace
 
 extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
@@ -31,10 +22,10 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
                       "block_gram needs one or two inputs, the matrices A and B; got %d.", nrhs);
   }
   const mxArray *A = prhs[0];
-  requireMatrix(A, "A (input 1)");
+  pixgraph::requireFullDoubleMatrix(A, "block_gram:input", "A (input 1)");
   const bool symmetric = nrhs == 1;
   const mxArray *B = symmetric ? A : prhs[1];
-  if (!symmetric) requireMatrix(B, "B (input 2)");
+  if (!symmetric) pixgraph::requireFullDoubleMatrix(B, "block_gram:input", "B (input 2)");
   const std::size_t n = mxGetM(A), p = mxGetN(A), q = mxGetN(B);
   if (mxGetM(B) != n) {
     mexErrMsgIdAndTxt("block_gram:size",

@@ -87,6 +87,17 @@ void requireFullDouble(const mxArray *a, const char *id, const char *what,
   }
 }
 
+// A full real double matrix: an array of more dimensions is refused, as
+// the host's matrix product refuses it.
+template <class Calls = HostCalls>
+void requireFullDoubleMatrix(const mxArray *a, const char *id, const char *what) {
+  requireFullDouble<Calls>(a, id, what);
+  if (mxGetNumberOfDimensions(a) != 2) {
+    mexErrMsgIdAndTxt(id, "%s must be a matrix; got an array of %d dimensions.", what,
+                      static_cast<int>(mxGetNumberOfDimensions(a)));
+  }
+}
+
 // At least count elements in a; why says what they stand for ("as many as
 // W (input 2) has rows").
 template <class Calls = HostCalls>
