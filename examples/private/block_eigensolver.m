@@ -84,7 +84,7 @@ p = 0;
 best = struct('residual', Inf, 'X', [], 'AX', [], 'lambda', lambda);
 for iteration = 1:opts.maxIter
   R = AS(:, 1:m) - S(:, 1:m) .* lambda';
-  residuals = sqrt(sumsq(R, 1)) / max(abs(lambda(1)), realmin);
+  residuals = sqrt(sum(R .^ 2, 1)) / max(abs(lambda(1)), realmin);
   if all(residuals(1:k) <= opts.tol)
     break;
   end
