@@ -75,5 +75,10 @@ Y = factor.reversed \ Y(end:-1:1, :);
 E = zeros(size(Rc));
 E(factor.order(end:-1:1), :) = Y;
 E = E - Rc;
-Z = R + weight .* E(blockOf, :);
+% the weights in place on the gathered rows (BROADCAST_VECTOR_OP, on every
+% core): half the time of weight .* E(blockOf, :), which makes one more
+% array of R's size
+Z = E(blockOf, :);
+broadcast_vector_op(Z, weight, '.*', 'col');
+Z = Z + R;
 end
