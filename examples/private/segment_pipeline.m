@@ -6,10 +6,8 @@ function [labels, k] = segment_pipeline(name, image, opts, scales)
 automatic = ischar(opts.k);
 plugins = {'window_pair_map', 'pixel_pair_weights', 'lattice_adjacency', 'sym_row_sums', ...
            'diag_scale_sparse', 'broadcast_vector_op', 'unit_norm_columns', 'row_argmax', ...
-           'label_block_sums', 'block_gram', 'block_combine'};
-if scales == 1
-  plugins = [plugins, {'lower_sym_product'}];
-else
+           'label_block_sums', 'block_gram', 'block_combine', 'lower_sym_product'};
+if scales ~= 1
   plugins = [plugins, {'tile_labels', 'projected_sym_product'}];
 end
 needs_plugins(name, plugins);

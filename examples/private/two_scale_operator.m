@@ -4,9 +4,8 @@ function op = two_scale_operator(graph, nr)
 % operator for LEADING_EIGENVECTORS: apply multiplies a block of vectors by
 % Q*N*Q, Q the projector onto the complement of the constraints in the
 % coordinates of the normalised problem (y = D^(1/2) x):
-% PROJECTED_SYM_PRODUCT for W; for the lattice link LOWER_SYM_PRODUCT and
-% for the tiles' far links a product on the tiles' rows alone, both between
-% projections. The constraints touch disjoint nodes, so A'*A is diagonal,
+% PROJECTED_SYM_PRODUCT for W, and for the lattice link and the tiles' far
+% links together. The constraints touch disjoint nodes, so A'*A is diagonal,
 % its triangular factor R the diagonal of A's column lengths, and Q a few
 % operations a node. OP also holds n, s (D^(-1/2)), A, project (Q) and
 % coarse (COARSE_PROBLEM on the tiles, its preconditioner followed by Q).
@@ -38,16 +37,13 @@ op.n = nodes;
 op.s = s;
 op.A = A;
 op.project = project;
+% the lattice link and the tiles' far links in one matrix, a few entries a
+% node, through the projected product too, 4 columns a call (the far links
+% lie far from the diagonal): on the sample scaled 2 x a 12-column product
+% took 0.66 s against 0.95 s with the two projections made in Octave
+small = NL + blkdiag(sparse(pixels, pixels), NF);
 op.apply = @(X) in_chunks(@(Y) projected_sym_product(Y, N, A, R), X, width) + ...
-                project(small_links(project(X), NL, NF, tileRows, width));
+                in_chunks(@(Y) projected_sym_product(Y, small, A, R), X, 4);
 blockOf = graph.blockOf;
-% the lattice and far links together only when the coarse problem is made
-op.coarse = @() coarse_problem(N, NL, NL + blkdiag(sparse(pixels, pixels), NF), d, blockOf, ...
-                               project, pixels);
-end
-
-function Y = small_links(X, NL, NF, tileRows, width)
-% The lattice link on all rows and the tiles' far links on theirs.
-Y = in_chunks(@(Z) lower_sym_product(Z, NL), X, width);
-Y(tileRows, :) = Y(tileRows, :) + lower_sym_product(X(tileRows, :), NF);
+op.coarse = @() coarse_problem(N, NL, small, d, blockOf, project, pixels);
 end
