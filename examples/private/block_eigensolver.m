@@ -89,7 +89,9 @@ for iteration = 1:opts.maxIter
     break;
   end
   % the best block so far is what a stop at the cap returns: past the
-  % accuracy that rounding allows, the residuals wander and may grow
+  % accuracy that rounding allows, the residuals wander and may grow; kept
+  % as copies (+ 0), since a slice would share the storage of S and AS,
+  % which BLOCK_COMBINE overwrites in place
   if max(residuals(1:k)) < best.residual
     best = struct('residual', max(residuals(1:k)), 'X', S(:, 1:m) + 0, ...
                   'AX', AS(:, 1:m) + 0, 'lambda', lambda);
@@ -164,7 +166,9 @@ for iteration = 1:opts.maxIter
     clear X AX;
   end
 end
-X = S(:, 1:m);
+% copies, not slices: a slice would keep all 3m columns of S alive in the
+% vectors returned
+X = S(:, 1:m) + 0;
 AX = AS(:, 1:m);
 clear S AS;
 R = AX(:, 1:k) - X(:, 1:k) .* lambda(1:k)';

@@ -48,6 +48,7 @@ else
   factor.lower = U';
   factor.reversed = U(end:-1:1, end:-1:1);
   factor.order = order;
+  factor.back = order(end:-1:1);
   clear U;
   if isempty(project)
     coarse.precondition = @(R) two_level(R, P, factor, blockOf, weight);
@@ -73,7 +74,7 @@ Rc = P' * R;
 Y = factor.lower \ Rc(factor.order, :);
 Y = factor.reversed \ Y(end:-1:1, :);
 E = zeros(size(Rc));
-E(factor.order(end:-1:1), :) = Y;
+E(factor.back, :) = Y;
 E = E - Rc;
 % the weights in place on the gathered rows (BROADCAST_VECTOR_OP, on every
 % core): half the time of weight .* E(blockOf, :), which makes one more
