@@ -428,6 +428,11 @@ SEEDS = {
                                col("double", [1, 0, -1])]),
         "no_rows": call(1, [num("double", [0, 3], []), num("double", [0, 2], [])]),
     },
+    "keep_freed_memory": {
+        "usage_example": call(2, [num("logical", [1, 1], [1])]),
+        "end": call(1, [scalar(0)]),
+        "two": call(1, [scalar(2)]),
+    },
     "block_combine": {
         "usage_example": call(1, [num("double", [3, 2], [1, 3, 5, 2, 4, 6]),
                                   num("double", [2, 2], [1, 1, 0, 1])]),

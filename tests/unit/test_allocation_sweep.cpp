@@ -309,6 +309,14 @@ std::vector<Path> paths() {
                },
                {}});
 
+  // The output before the request opens: a failed one opens none. (One
+  // output: the second, the open requests, grows with every call.)
+  p.push_back({"keep_freed_memory",
+               "a request",
+               1,
+               [] { return args(scalar(1)); },
+               {{"keep_freed_memory:outOfMemory", "Not enough memory for the outputs."}}});
+
   // The result, then the partial sums of the row block (2 x 1 rounded up to 8 x 4).
   p.push_back({"block_gram",
                "A'*B",
