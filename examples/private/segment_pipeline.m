@@ -6,12 +6,20 @@ function [labels, k] = segment_pipeline(name, image, opts, scales)
 automatic = ischar(opts.k);
 plugins = {'window_pair_map', 'pixel_pair_weights', 'lattice_adjacency', 'sym_row_sums', ...
            'diag_scale_sparse', 'broadcast_vector_op', 'unit_norm_columns', 'row_argmax', ...
-           'label_block_sums', 'block_gram', 'block_combine', 'lower_sym_product'};
+           'label_block_sums', 'block_gram', 'block_combine', 'lower_sym_product', ...
+           'keep_freed_memory'};
 if scales ~= 1
   plugins = [plugins, {'tile_labels', 'projected_sym_product'}];
 end
 needs_plugins(name, plugins);
 started = tic;
+% The host's allocator keeps freed arrays for the next ones (each stage
+% makes many temporary arrays of the image's size, which would otherwise be
+% mapped afresh and page-fault at every write), until the segmentation
+% ends, on an error too; STAGE_TIME gives the kept memory back between
+% stages.
+keep_freed_memory(true);
+release = onCleanup(@() keep_freed_memory(false));
 if opts.verbose
   memory_peak(true);
 end

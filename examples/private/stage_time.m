@@ -1,7 +1,12 @@
 function stage_time(verbose, what, t0)
 % One progress line: what was done, how long it took since t0 (tic), and
 % the memory the process held at its peak during the stage (MEMORY_PEAK,
-% restarted for the next stage), where the host tells.
+% restarted for the next stage), where the host tells. The memory that the
+% allocator kept for reuse during the stage (KEEP_FREED_MEMORY, opened by the
+% caller) goes back to the system first, so that the next stage's peak is
+% its own.
+keep_freed_memory(false);
+keep_freed_memory(true);
 if verbose
   [bytes, kind] = memory_peak();
   if isnan(bytes)
