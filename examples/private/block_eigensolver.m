@@ -68,6 +68,7 @@ info = struct('iterations', 0, 'products', 0, 'columns', 0, 'residuals', [], ...
 X = orthonormal(X, [], []);
 [AX, info] = product(apply, X, info, name);
 G = X' * AX;
+check_finite(G, AX, info, name);
 [Z, D] = eig((G + G') / 2);
 [lambda, order] = sort(diag(D), 'descend');
 m = size(X, 2);
@@ -124,6 +125,7 @@ for iteration = 1:opts.maxIter
   % place), on every core
   q = m + p + w;
   G = block_gram(S(:, 1:q), AS(:, 1:q));
+  check_finite(G, AS(:, m + p + 1:q), info, name);
   M = block_gram(S(:, 1:q));
   [C, ritzValues] = ritz(G, M, m);
   if isempty(C) && p > 0
@@ -192,18 +194,26 @@ lambda = lambda(1:k);
 end
 
 function [Y, info] = product(apply, X, info, name)
-% One call of the operator, checked.
+% One call of the operator, checked for its size (CHECK_FINITE checks its
+% values, on the Gram matrix that follows).
 Y = apply(X);
 if ~isequal(size(Y), size(X)) || ~isnumeric(Y) || ~isreal(Y)
   error([name ':apply'], ['The operator must return a real array of the size of its ' ...
         'input, %s; it returned %s.'], mat2str(size(X)), describe(Y));
 end
-if ~all(isfinite(Y(:)))
-  error([name ':notFinite'], 'The operator returned NaN or Inf (product %d).', ...
-        info.products + 1);
-end
 info.products = info.products + 1;
 info.columns = info.columns + size(X, 2);
+end
+
+function check_finite(G, Y, info, name)
+% The error for a product Y holding NaN or Inf, found through the Gram
+% matrix G of the basis with it (every value of Y enters a whole column of
+% G, and NaN or Inf times anything, 0 included, stays NaN or Inf), so that
+% the long product is read again only when G is not finite (it may then
+% also be an overflow of finite values).
+if ~all(isfinite(G(:))) && ~all(isfinite(Y(:)))
+  error([name ':notFinite'], 'The operator returned NaN or Inf (product %d).', info.products);
+end
 end
 
 function text = describe(Y)

@@ -88,6 +88,15 @@ function test_block_eigensolver ()
   check_id (@() block_eigensolver (@(X) A(1:end - 1, :) * X, n, 4), 'block_eigensolver:apply');
   check_id (@() block_eigensolver (@(X) complex (A * X, 1), n, 4), 'block_eigensolver:apply');
   check_id (@() block_eigensolver (@(X) (A * X) .* NaN, n, 4), 'block_eigensolver:notFinite');
+  % one NaN or Inf in a later product, the rest of it finite: named with
+  % that product's number
+  global CALLS MATRIX
+  MATRIX = A;
+  for bad = [NaN, Inf, -Inf]
+    CALLS = 0;
+    check_error (@() block_eigensolver (@(X) spoiled_third_product (X, bad), n, 4), ...
+                 'The operator returned NaN or Inf (product 3).');
+  end
   check_id (@() block_eigensolver (apply, n, 4, 'start', rand (n - 1, 6)), ...
             'block_eigensolver:start');
   check_id (@() block_eigensolver (apply, n, 4, 'start', rand (n, 3)), ...
@@ -98,6 +107,14 @@ function Y = counted_product (X)
   global CALLS MATRIX
   CALLS += 1;
   Y = MATRIX * X;
+end
+
+function Y = spoiled_third_product (X, bad)
+  Y = counted_product (X);
+  global CALLS
+  if CALLS == 3
+    Y(end, end) = bad;
+  end
 end
 
 function remove_folder (folder)
