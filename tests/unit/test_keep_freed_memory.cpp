@@ -3,7 +3,9 @@
 // request is open, mapping large arrays again and giving the kept memory
 // back when the last ends; the refused inputs.
 #include <gtest/gtest.h>
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 
 #include <cmath>
 #include <cstdlib>
@@ -17,16 +19,22 @@ using gateway::args;
 
 namespace {
 
+#if defined(__GLIBC__)
+constexpr std::size_t kLarge = 96u << 20;
+
 // Where an allocation goes must be seen by the allocator, not folded away.
 void *volatile sink = nullptr;
 
-// Allocates and writes bytes, then frees them.
-void touchAndFree(std::size_t bytes) {
-  sink = std::malloc(bytes);
-  ASSERT_NE(sink, nullptr);
-  std::memset(sink, 1, bytes);
+// glibc's own allocator serves malloc here (no sanitizer's in its place):
+// with no request open, a large array is mapped on its own.
+bool glibcServesMalloc() {
+  const struct mallinfo2 before = mallinfo2();
+  sink = std::malloc(kLarge);
+  const bool mapped = sink != nullptr && mallinfo2().hblkhd >= before.hblkhd + kLarge;
   std::free(sink);
+  return mapped;
 }
+#endif
 
 struct State {
   bool kept;
@@ -49,18 +57,23 @@ void closeAll() {
   }
 }
 
-constexpr std::size_t kLarge = 96u << 20;
-
 }  // namespace
 
 TEST(KeepFreedMemory, NestedRequestsAndTheAllocator) {
   closeAll();
+#if defined(__GLIBC__)
+  const bool observable = glibcServesMalloc();
+#else
+  const bool observable = false;
+#endif
   const State first = request(true);
   EXPECT_EQ(first.depth, 1);
   const State second = request(true);
   EXPECT_EQ(second.depth, 2);
   EXPECT_EQ(second.kept, first.kept);
-  if (first.kept) {
+#if defined(__GLIBC__)
+  if (observable) {
+    EXPECT_TRUE(first.kept);
     // A large array comes from the heap, not from a mapping of its own, and
     // stays with the process after free.
     const struct mallinfo2 before = mallinfo2();
@@ -70,6 +83,7 @@ TEST(KeepFreedMemory, NestedRequestsAndTheAllocator) {
     std::free(sink);
     EXPECT_GE(mallinfo2().arena, kLarge);
   }
+#endif
   // The inner request's end changes nothing.
   const State inner = request(false);
   EXPECT_EQ(inner.depth, 1);
@@ -77,14 +91,14 @@ TEST(KeepFreedMemory, NestedRequestsAndTheAllocator) {
   const State last = request(false);
   EXPECT_EQ(last.depth, 0);
   EXPECT_FALSE(last.kept);
-  if (!first.kept) GTEST_SKIP() << "this allocator keeps no freed memory on request";
+#if defined(__GLIBC__)
+  if (!observable) GTEST_SKIP() << "glibc's allocator does not serve malloc here";
   // The kept memory went back; a large array is mapped on its own again.
   EXPECT_LT(mallinfo2().arena, kLarge);
-  const struct mallinfo2 before = mallinfo2();
-  sink = std::malloc(kLarge);
-  EXPECT_GE(mallinfo2().hblkhd, before.hblkhd + kLarge);
-  std::free(sink);
-  touchAndFree(kLarge);
+  EXPECT_TRUE(glibcServesMalloc());
+#else
+  (void)observable;
+#endif
 }
 
 TEST(KeepFreedMemory, OneOutputAndNumbers) {
