@@ -7,8 +7,9 @@ function coarse = coarse_problem(N, NL, NS, d, blockOf, project, local)
 % coordinates of the generalised problem (x = D^(-1/2)*y with x constant on
 % blocks), whose eigenvectors are the best such approximations of the
 % operator's, at a fraction of the cost. PROJECT, when not empty, is the
-% projector onto the complement of the operator's constraints, which the
-% vectors constant on blocks must meet; it follows the preconditioner.
+% projector onto the complement of the operator's constraints, where the
+% vectors constant on blocks do not meet them by themselves; it follows the
+% preconditioner.
 % LOCAL, when not empty, is the number of nodes (the pixels) beyond which
 % the links of N are long (the tiles' among themselves): the
 % preconditioner leaves them out, as it leaves out the far links.
