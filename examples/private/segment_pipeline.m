@@ -64,11 +64,11 @@ stage_time(opts.verbose, what, t0);
 
 t0 = tic;
 if scales == 1
-  op = single_scale_operator(graph, nr, nc, opts.radius);
+  op = single_scale_operator(graph, nr, nc);
   clear graph;
   stage_time(opts.verbose, 'normalised affinity', t0);
 else
-  op = two_scale_operator(graph, nr);
+  op = two_scale_operator(graph);
   clear graph;
   stage_time(opts.verbose, sprintf('normalised affinity and %d constraints', size(op.A, 2)), t0);
 end

@@ -1,13 +1,12 @@
-function op = single_scale_operator(graph, nr, nc, radius)
+function op = single_scale_operator(graph, nr, nc)
 % The normalised affinity D^(-1/2)*(W + L + G)*D^(-1/2) of PIXEL_GRAPH's
-% GRAPH (D the degrees, W, L and G symmetric, stored as lower triangles; the
-% near links W of the given radius) as an operator for LEADING_EIGENVECTORS.
+% GRAPH of an NR x NC image (D the degrees, W, L and G symmetric, stored as
+% lower triangles; W the near links) as an operator for LEADING_EIGENVECTORS.
 % OP holds:
 %   n, s        the order and D^(-1/2);
 %   apply       the product with a block of vectors through
-%               LOWER_SYM_PRODUCT: on the near links a few columns a call
-%               (IN_CHUNKS, CHUNK_WIDTH), on the lattice and far links
-%               together 4;
+%               LOWER_SYM_PRODUCT, up to 12 columns a call (IN_CHUNKS), on
+%               the near links and on the lattice and far links together;
 %   coarse      a function giving the coarse problem of blocks of 4 x 4
 %               pixels (COARSE_PROBLEM), whose eigenvectors start the solve
 %               and whose factor preconditions it.
@@ -21,21 +20,17 @@ s = 1 ./ sqrt(d);
 N = graph.W;
 diag_scale_sparse(N, s, s);
 NL = diag_scale_sparse(graph.L, s, s);
-width = chunk_width(radius * nr);
 op.n = n;
 op.s = s;
 % the lattice and far links in one matrix, a few entries a pixel beside
 % the near links' dozens (a call of its own for the lattice link would cost
-% as much as the far links), multiplied 4 columns a call: the far links lie
-% far from the diagonal, and a wider block outgrows the caches (on the
-% sample 26 ms for 12 columns in calls of 4, against 39 ms in calls of 1
-% and 31 in calls of 2)
+% as much as the far links)
 NS = NL;
 if ~isempty(graph.G)
   NS = NL + diag_scale_sparse(graph.G, s, s);
 end
-op.apply = @(X) in_chunks(@(Y) lower_sym_product(Y, N), X, width) + ...
-                in_chunks(@(Y) lower_sym_product(Y, NS), X, 4);
+op.apply = @(X) in_chunks(@(Y) lower_sym_product(Y, N), X) + ...
+                in_chunks(@(Y) lower_sym_product(Y, NS), X);
 op.coarse = @() coarse_problem(N, NL, NS, d, block_of(nr, nc, 4), []);
 end
 

@@ -1,9 +1,9 @@
-function op = two_scale_operator(graph, nr)
+function op = two_scale_operator(graph)
 % The normalised affinity D^(-1/2)*(W + L + G)*D^(-1/2) of TWO_SCALE_GRAPH's
-% GRAPH (of an image of NR rows) restricted to its constraints, as an
-% operator for LEADING_EIGENVECTORS: apply multiplies a block of vectors by
-% Q*N*Q, Q the projector onto the complement of the constraints in the
-% coordinates of the normalised problem (y = D^(1/2) x):
+% GRAPH restricted to its constraints, as an operator for
+% LEADING_EIGENVECTORS: apply multiplies a block of vectors by Q*N*Q, Q the
+% projector onto the complement of the constraints in the coordinates of
+% the normalised problem (y = D^(1/2) x):
 % PROJECTED_SYM_PRODUCT for W, and for the lattice link and the tiles' far
 % links together. The constraints touch disjoint nodes, so A'*A is diagonal,
 % its triangular factor R the diagonal of A's column lengths, and Q a few
@@ -33,18 +33,17 @@ entry = zeros(nodes, 1);
 entry(node) = value;
 project = @(X) X - entry .* subsref((A' * X) ./ lengths .^ 2, ...
                                      struct('type', '()', 'subs', {{tileOf, ':'}}));
-width = chunk_width(graph.radius * nr);
 op.n = nodes;
 op.s = s;
 op.A = A;
 op.project = project;
 % the lattice link and the tiles' far links in one matrix, a few entries a
-% node, through the projected product too, 4 columns a call (the far links
-% lie far from the diagonal): on the sample scaled 2 x a 12-column product
-% took 0.66 s against 0.95 s with the two projections made in Octave
+% node, through the projected product too: on the sample scaled 2 x a
+% 12-column product took 0.66 s against 0.95 s with the two projections
+% made in Octave
 small = NL + blkdiag(sparse(pixels, pixels), NF);
-op.apply = @(X) in_chunks(@(Y) projected_sym_product(Y, N, A, R), X, width) + ...
-                in_chunks(@(Y) projected_sym_product(Y, small, A, R), X, 4);
+op.apply = @(X) in_chunks(@(Y) projected_sym_product(Y, N, A, R), X) + ...
+                in_chunks(@(Y) projected_sym_product(Y, small, A, R), X);
 blockOf = graph.blockOf;
 % The blocks' vectors of the coarse problem meet the constraints where every
 % constrained node lies in the block of its own constraint (then each

@@ -24,7 +24,7 @@ function test_two_scale_operator ()
     opts.tile = s(3);
     [~, features] = read_image (rand (s(1), s(2)), 'test');
     [cues.emag, cues.ephase, cues.smoothed] = edge_cues (features, opts.edgeSigma);
-    op = two_scale_operator (two_scale_graph (cues, opts), s(1));
+    op = two_scale_operator (two_scale_graph (cues, opts));
     what = sprintf ('%d x %d, tiles of %d', s);
     inside = @(Y) norm (op.project (Y) - Y, 'fro') / norm (Y, 'fro');
     X = op.project (rand (op.n, 5) - 0.5);
