@@ -85,7 +85,7 @@ p = 0;
 best = struct('residual', Inf, 'X', [], 'AX', [], 'lambda', lambda);
 for iteration = 1:opts.maxIter
   R = AS(:, 1:m) - S(:, 1:m) .* lambda';
-  residuals = sqrt(sum(R .^ 2, 1)) / max(abs(lambda(1)), realmin);
+  residuals = column_norms(R) / max(abs(lambda(1)), realmin);
   if all(residuals(1:k) <= opts.tol)
     break;
   end
@@ -174,12 +174,12 @@ X = S(:, 1:m) + 0;
 AX = AS(:, 1:m);
 clear S AS;
 R = AX(:, 1:k) - X(:, 1:k) .* lambda(1:k)';
-info.residuals = sqrt(sum(R .^ 2, 1)) / max(abs(lambda(1)), realmin);
+info.residuals = column_norms(R) / max(abs(lambda(1)), realmin);
 if max(info.residuals) > best.residual
   X = best.X;
   lambda = best.lambda;
   R = best.AX(:, 1:k) - X(:, 1:k) .* lambda(1:k)';
-  info.residuals = sqrt(sum(R .^ 2, 1)) / max(abs(lambda(1)), realmin);
+  info.residuals = column_norms(R) / max(abs(lambda(1)), realmin);
 end
 clear best;
 info.converged = all(info.residuals <= opts.tol);
@@ -203,6 +203,12 @@ if ~isequal(size(Y), size(X)) || ~isnumeric(Y) || ~isreal(Y)
 end
 info.products = info.products + 1;
 info.columns = info.columns + size(X, 2);
+end
+
+function norms = column_norms(R)
+% The lengths of R's columns (a row), from the diagonal of BLOCK_GRAM's
+% R'*R: one threaded read of R, where sum(R .^ 2, 1) makes a copy of it.
+norms = sqrt(diag(block_gram(R)))';
 end
 
 function check_finite(G, Y, info, name)
