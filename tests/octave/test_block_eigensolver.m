@@ -9,7 +9,7 @@ function test_block_eigensolver ()
   mkdir (folder);
   cleanup = onCleanup (@() remove_folder (folder));
   for name = {'block_eigensolver.m', 'fixed_start.m'}
-    copyfile_plain (fullfile (here, '..', '..', 'examples', 'private', name{1}), ...
+    copy_plain (fullfile (here, '..', '..', 'examples', 'private', name{1}), ...
                     fullfile (folder, name{1}));
   end
   addpath (folder);
@@ -115,17 +115,4 @@ function Y = spoiled_third_product (X, bad)
   if CALLS == 3
     Y(end, end) = bad;
   end
-end
-
-function remove_folder (folder)
-  confirm_recursive_rmdir (false, 'local');
-  rmdir (folder, 's');
-end
-
-function copyfile_plain (source, target)
-% A copy without a shell (Octave's copyfile runs one).
-  text = fileread (source);
-  fid = fopen (target, 'w');
-  fwrite (fid, text);
-  fclose (fid);
 end

@@ -39,16 +39,3 @@ function test_two_scale_operator ()
             what, inside (Z));
   end
 end
-
-function remove_folder (folder)
-  confirm_recursive_rmdir (false, 'local');
-  rmdir (folder, 's');
-end
-
-function copy_plain (source, target)
-% A copy without a shell (Octave's copyfile runs one).
-  text = fileread (source);
-  fid = fopen (target, 'w');
-  fwrite (fid, text);
-  fclose (fid);
-end
