@@ -9,8 +9,9 @@ function [needed, available] = memory_needed(nr, nc, channels, opts, scales)
 %   the solve  the weights (16 a pair) and the block eigensolver's some 22
 %              arrays of a pixel's m values (8 bytes each; 5.97 GB estimated
 %              at 2 MP on two scales, against 5.78 GB measured when the
-%              solver made its arrays afresh and 4.47 GB since it keeps its
-%              basis in place: on the safe side);
+%              solver made its arrays afresh, 4.47 GB once it kept its basis
+%              in place and 4.85 GB with products of 12 columns a call: on
+%              the safe side);
 % beside some 200 bytes a pixel of image, cues and embedding.
 pixels = nr * nc;
 side = 2 * opts.radius + 1;
