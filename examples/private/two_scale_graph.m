@@ -16,7 +16,6 @@ function graph = two_scale_graph(cues, opts)
 %            its tile's pixels, each pixel counted by its affinity to the
 %            tile's centre, so that a tile across a boundary stands for the
 %            pixels on its centre's side. The columns touch disjoint nodes.
-%   radius   the fine graph's radius;
 %   blockOf  for every node, its tile (a pixel no tile covers: the nearest
 %            tile's), the blocks of COARSE_PROBLEM: a vector constant on
 %            every tile and its coarse node meets the constraints.
@@ -47,7 +46,6 @@ if ~strcmp(opts.cues, 'contour')
   % purity 0.916 against 0.984 on one scale; 0.984 at tile^2)
   graph.G = opts.tile ^ 2 * far(number > 0, number > 0);
 end
-graph.radius = opts.radius;
 graph.L = blkdiag(lattice_link(nr, nc), sparse(T, T));
 % each pixel's share in its tile's mean: its affinity to the tile's centre,
 % so that a tile across a boundary stands for the pixels on its centre's
