@@ -209,12 +209,18 @@ void raise(const std::string &id, const std::string &text) {
   throw std::runtime_error(id.empty() ? text : id + ": " + text);
 }
 
-void *allocBlock(std::size_t count, std::size_t size) {
+void *allocBlock(std::size_t count, std::size_t size, bool zeroed) {
   std::size_t bytes = 0;
   if (__builtin_mul_overflow(count, size, &bytes) || bytes > kMaxBlockBytes) return nullptr;
   // At least one byte, so that null always means failure.
-  void *p = std::calloc(std::max<std::size_t>(bytes, 1), 1);
+  void *p = zeroed ? std::calloc(std::max<std::size_t>(bytes, 1), 1)
+                   : std::malloc(std::max<std::size_t>(bytes, 1));
   if (!p) return nullptr;
+  // mxMalloc's block holds whatever was there before on a real host: here
+  // every byte is 0xFF (a NaN in every double, -1 in every signed integer),
+  // so that a gateway reading its work buffer before writing it fails its
+  // tests instead of passing on zeros it was never promised
+  if (!zeroed) std::memset(p, 0xFF, std::max<std::size_t>(bytes, 1));
   try {
     liveBlockSet().insert(p);
     if (activeCall) activeCall->blocks.insert(p);
@@ -404,12 +410,12 @@ extern "C" {
 
 void *mxCalloc(size_t count, size_t size) {
   if (eventFails()) return nullptr;
-  return allocBlock(count, size);
+  return allocBlock(count, size, true);
 }
 
 void *mxMalloc(size_t size) {
   if (eventFails()) return nullptr;
-  return allocBlock(size, 1);
+  return allocBlock(size, 1, false);
 }
 
 void mxFree(void *p) {
@@ -430,7 +436,7 @@ char *mxArrayToString(const mxArray *a) {
   if (eventFails()) return nullptr;
   if (!a || a->classId != mxCHAR_CLASS) return nullptr;
   const std::size_t length = elementCount(a);
-  char *text = static_cast<char *>(allocBlock(length + 1, 1));
+  char *text = static_cast<char *>(allocBlock(length + 1, 1, true));
   if (text) std::memcpy(text, a->re, length);
   return text;
 }

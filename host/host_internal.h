@@ -77,7 +77,8 @@ bool eventFails();
 
 // Allocation without event counting: registered as live, not as a call
 // temporary; null when the memory is not there or the size is too large.
-void *allocBlock(std::size_t count, std::size_t size);
+// Zeroed for mxCalloc, filled with 0xFF bytes for mxMalloc.
+void *allocBlock(std::size_t count, std::size_t size, bool zeroed);
 mxArray *allocFull(mxClassID classId, std::vector<mwSize> dims, bool complex);
 mxArray *allocSparse(mwSize m, mwSize n, mwSize nzmax, bool complex);
 // Deep copy, for outputs the plug-in did not create itself.

@@ -6,6 +6,7 @@
 #define PIXGRAPH_MEX_UTIL_SYMMETRIC_CALL_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "mex.h"
 #include "mex_util/checked.h"
@@ -35,7 +36,12 @@ inline SymmetricCall prepareSymmetricCall(mwIndex n, const mwIndex *rows, const 
                                  ? blockWorkLength(call.plan, static_cast<std::size_t>(n), columns)
                                  : call.plan.workLength();
   if (length > 0) {
-    call.work = static_cast<double *>(mxCallocChecked(length, sizeof(double)));
+    // Not zero-filled: the kernels write every part of the buffer before
+    // they read it, and filling hundreds of megabytes on one thread cost as
+    // much as a product of the whole matrix
+    call.work = length <= SIZE_MAX / sizeof(double)
+                    ? static_cast<double *>(mxMalloc(length * sizeof(double)))
+                    : nullptr;
     if (call.work == nullptr) {
       mxDestroyArray(result);
       mexErrMsgIdAndTxt(id, "Not enough memory for the work buffer of %s (%llu values).", what,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -70,6 +71,19 @@ TEST_F(Host, ShapesAreNormalizedStorageZeroedAndLimitsEnforced) {
   const mwSize huge[] = {65536, 65536, 0};
   EXPECT_TRUE(mxIsEmpty(ArrayPtr(mxCreateNumericArray(3, huge, mxUINT8_CLASS, mxREAL)).get()));
   EXPECT_EQ(mxCalloc(SIZE_MAX / 2, 4), nullptr);
+  // mxCalloc's blocks are zero; mxMalloc's hold 0xFF bytes (NaN as doubles),
+  // so that a gateway reading a work buffer before writing it shows in its
+  // results
+  auto *zeros = static_cast<double *>(mxCalloc(3, sizeof(double)));
+  auto *unset = static_cast<double *>(mxMalloc(3 * sizeof(double)));
+  ASSERT_NE(zeros, nullptr);
+  ASSERT_NE(unset, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(zeros[i], 0.0);
+    EXPECT_TRUE(std::isnan(unset[i]));
+  }
+  mxFree(zeros);
+  mxFree(unset);
   try {
     mxCreateSparse(2, -3, 1, mxREAL);
     ADD_FAILURE() << "a negative size was accepted";
