@@ -7,6 +7,7 @@
 // when the product with W is shared among threads or takes a block) are
 // freed before the call returns, on its out-of-memory exit too.
 #include <cstddef>
+#include <cstdint>
 
 #include "mex.h"
 #include "mex_util/inputs.h"
@@ -88,11 +89,15 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
   const int threads = pixgraph::callThreads(size.work, size.count, pixgraph::kSymmetricGrain);
   const pixgraph::SymmetricBlocks plan =
       pixgraph::planSymmetricBlocks<mwIndex>(W.rows, W.Ir, W.Jc, false, threads);
-  const pixgraph::parallel::Blocks constraint = pixgraph::constraintBlocks(A, R, vectors);
-  const int constraintThreads =
-      vectors > 1
-          ? pixgraph::callThreads(constraint.work, constraint.count, pixgraph::kConstraintGrain)
-          : 1;
+  pixgraph::ProjectionPlan projection;
+  projection.constraint = pixgraph::constraintBlocks(A, R, vectors);
+  projection.tiles = pixgraph::tileBlocks(A, vectors);
+  if (vectors > 1) {
+    projection.constraintThreads = pixgraph::callThreads(
+        projection.constraint.work, projection.constraint.count, pixgraph::kConstraintGrain);
+    projection.tileThreads = pixgraph::callThreads(projection.tiles.work, projection.tiles.count,
+                                                   pixgraph::kConstraintGrain);
+  }
   // Each buffer of the vector form once for every vector.
   const std::size_t nb = pixgraph::saturatingProduct(n, vectors);
   const std::size_t kb = pixgraph::saturatingProduct(k, vectors);
@@ -104,8 +109,13 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
   const std::size_t lengths[] = {kb, kb, kb, nb, nb, kb, kb, kb, blocksLength};
   const int bufferCount = blocksLength > 0 ? 9 : 8;
   for (int b = 0; b < bufferCount; ++b) {
-    // One element at least, so that a null result always means no memory.
-    *buffers[b] = static_cast<double *>(mxCalloc(lengths[b] > 0 ? lengths[b] : 1, sizeof(double)));
+    // One element at least, so that a null result always means no memory;
+    // not zero-filled, since every buffer is written before it is read (a
+    // fill of the n x b buffers cost a third of a block product's time)
+    const std::size_t length = lengths[b] > 0 ? lengths[b] : 1;
+    *buffers[b] = length <= SIZE_MAX / sizeof(double)
+                      ? static_cast<double *>(mxMalloc(length * sizeof(double)))
+                      : nullptr;
     if (*buffers[b] == nullptr) {
       for (int taken = 0; taken < b; ++taken) mxFree(*buffers[taken]);
       mxDestroyArray(y);
@@ -118,8 +128,8 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
   if (vectors == 1) {
     pixgraph::projectedSymProduct(W, A, R, x, work, plan, threads, mxGetPr(y));
   } else {
-    pixgraph::projectedSymProductBlock(W, A, R, x, vectors, work, plan, threads, constraint,
-                                       constraintThreads, mxGetPr(y));
+    pixgraph::projectedSymProductBlock(W, A, R, x, vectors, work, plan, threads, projection,
+                                       mxGetPr(y));
   }
   for (int b = 0; b < bufferCount; ++b) mxFree(*buffers[b]);
   plhs[0] = y;

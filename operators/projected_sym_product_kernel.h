@@ -74,26 +74,120 @@ parallel::Blocks constraintBlocks(const SparseArrays<Index> &A, const SparseArra
   return parallel::blocksEvenly(columns, perColumn * columns, kConstraintGrain);
 }
 
+// The constraints (columns of A) cut into blocks by their entries, for the
+// projections of a whole block of vectors at once: each block's products
+// with A for every vector on one thread, so that A is read once for all of
+// them instead of twice a vector.
+template <class Index>
+parallel::Blocks tileBlocks(const SparseArrays<Index> &A, std::size_t columns) {
+  const std::size_t k = static_cast<std::size_t>(A.cols);
+  const std::uint64_t work = parallel::entryWork(A.Jc, k) * columns;
+  parallel::Blocks blocks =
+      parallel::blocksByEntries(A.Jc, k, parallel::blockCount(work, kConstraintGrain));
+  blocks.work = work;
+  return blocks;
+}
+
+// Whether no row of A holds more than one entry (every node in at most one
+// constraint); scratch holds A.rows values, overwritten.
+template <class Index>
+bool constraintRowsDistinct(const SparseArrays<Index> &A, double *scratch) {
+  const std::size_t n = static_cast<std::size_t>(A.rows);
+  std::fill(scratch, scratch + n, 0.0);
+  for (Index e = A.Jc[0]; e < A.Jc[A.cols]; ++e) {
+    if (scratch[A.Ir[e]] != 0.0) return false;
+    scratch[A.Ir[e]] = 1.0;
+  }
+  return true;
+}
+
+// How a block of vectors is projected: constraint cuts the vectors among
+// up to constraintThreads threads (the solves with R, and the whole
+// projection of a vector where a row of A holds several entries); tiles
+// (tileBlocks) cuts A's columns among up to tileThreads for the products
+// with A of all vectors at once.
+struct ProjectionPlan {
+  parallel::Blocks constraint;
+  int constraintThreads = 1;
+  parallel::Blocks tiles;
+  int tileThreads = 1;
+};
+
 // Y = P*W*P*X for the columns columns of X (column-major, W.rows rows), each
-// column the bits of projectedSymProduct on it: each column is projected on
-// one thread as there, the blocks of columns of constraint (constraintBlocks)
-// shared among up to constraintThreads threads, and the product with W is
-// the block product (CSRsymm_MatMult_CAB_double_tril_blocks). The buffers of
-// w hold columns times their length there; blocks holds
-// blockWorkLength(plan, W.rows, columns).
+// column the bits of projectedSymProduct on it, and the product with W the
+// block product (CSRsymm_MatMult_CAB_double_tril_blocks). Where no row of A
+// holds two entries, each projection reads A once for all columns: each
+// sum of A'*x is made on one thread in the vector call's order, and each
+// value of x - A*c is changed by at most one subtraction, so the bits are
+// the vector call's (where every row holds one, x - A*c is made without a
+// copy of x). Otherwise each column is projected on one thread as
+// there. The buffers of w hold columns times their length there; blocks
+// holds blockWorkLength(plan, W.rows, columns).
 template <class Index>
 void projectedSymProductBlock(const SparseArrays<Index> &W, const SparseArrays<Index> &A,
                               const SparseArrays<Index> &R, const double *X, std::size_t columns,
                               const ProjectionWork &w, const SymmetricBlocks &plan, int threads,
-                              const parallel::Blocks &constraint, int constraintThreads,
-                              double *Y) {
+                              const ProjectionPlan &projection, double *Y) {
   const std::size_t n = static_cast<std::size_t>(W.rows), k = static_cast<std::size_t>(A.cols);
-  const auto project = [&](const double *in, double *a, double *b, double *c, double *out) {
-    parallel::runBlocks(constraint.count, constraintThreads, [&](int block) {
-      for (std::size_t j = constraint.bounds[block]; j < constraint.bounds[block + 1]; ++j)
-        removeConstraintPart(A, R, in + j * n, a + j * k, b + j * k, c + j * k, out + j * n);
+  const parallel::Blocks &constraint = projection.constraint;
+  const parallel::Blocks &tiles = projection.tiles;
+  const auto eachColumn = [&](const auto &task) {
+    parallel::runBlocks(constraint.count, projection.constraintThreads, [&](int block) {
+      for (std::size_t j = constraint.bounds[block]; j < constraint.bounds[block + 1]; ++j) task(j);
     });
   };
+  const auto project = [&](const double *in, double *a, double *b, double *c, double *out) {
+    eachColumn([&](std::size_t j) {
+      removeConstraintPart(A, R, in + j * n, a + j * k, b + j * k, c + j * k, out + j * n);
+    });
+  };
+  bool everyRow = false;
+  const auto projectByTiles = [&](const double *in, double *a, double *b, double *c,
+                                  double *out) {
+    // a block of constraints at a time for each vector in turn: a vector's
+    // entries of a block lie in a few runs of rows, which the caches follow;
+    // all vectors at once would be too many runs
+    const auto eachTile = [&](const auto &task) {
+      parallel::runBlocks(tiles.count, projection.tileThreads, [&](int block) {
+        for (std::size_t j = 0; j < columns; ++j)
+          for (std::size_t t = tiles.bounds[block]; t < tiles.bounds[block + 1]; ++t)
+            task(j, static_cast<Index>(t));
+      });
+    };
+    // a = A'*in, each sum as CSR_VecMult_CAB_double makes it
+    eachTile([&](std::size_t j, Index t) {
+      const double *x = in + j * n;
+      double s = 0.0;
+      for (Index e = A.Jc[t]; e < A.Jc[t + 1]; ++e) s += x[A.Ir[e]] * A.Pr[e];
+      a[j * k + static_cast<std::size_t>(t)] = s;
+    });
+    eachColumn([&](std::size_t j) {
+      CSR_VecTriangSlvLD_CAB_double<Index>(R.rows, R.Pr, R.Ir, R.Jc, a + j * k, b + j * k);
+      CSC_VecTriangSlvUD_CAB_double<Index>(R.rows, R.Pr, R.Ir, R.Jc, b + j * k, c + j * k);
+      if (!everyRow) std::copy(in + j * n, in + (j + 1) * n, out + j * n);
+    });
+    // out = in - A*c, as a copy and CSC_VecMult_CaABC_double with a = -1
+    // make it; where every row holds an entry, no copy is needed: each
+    // value is in's plus the one term
+    eachTile([&](std::size_t j, Index t) {
+      const double *x = in + j * n;
+      double *y = out + j * n;
+      const double scaled = -1.0 * c[j * k + static_cast<std::size_t>(t)];
+      for (Index e = A.Jc[t]; e < A.Jc[t + 1]; ++e) {
+        const Index r = A.Ir[e];
+        y[r] = (everyRow ? x[r] : y[r]) + scaled * A.Pr[e];
+      }
+    });
+  };
+  // u is free until the first projection fills it
+  if (constraintRowsDistinct(A, w.u)) {
+    everyRow = A.Jc[A.cols] - A.Jc[0] == A.rows;
+    projectByTiles(X, w.t1, w.t2, w.t3, w.u);
+    CSRsymm_MatMult_CAB_double_tril_blocks<Index>(plan, threads, W.rows, columns, W.Pr, W.Ir,
+                                                  W.Jc, w.u, w.blocks, w.v);
+    projectByTiles(w.v, w.t4, w.t5, w.t6, Y);
+    return;
+  }
   project(X, w.t1, w.t2, w.t3, w.u);
   CSRsymm_MatMult_CAB_double_tril_blocks<Index>(plan, threads, W.rows, columns, W.Pr, W.Ir, W.Jc,
                                                 w.u, w.blocks, w.v);

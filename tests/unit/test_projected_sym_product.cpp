@@ -111,6 +111,17 @@ Problem randomProblem(int n, int k, std::mt19937 &gen) {
           reference::randomVector(static_cast<std::size_t>(n), gen)};
 }
 
+// Constraints that share no row, as the tiles of an image: row i in column
+// i % k, every row or all but every fifth; the block form projects these by
+// constraints, not by vectors.
+Dense disjointConstraints(int n, int k, bool everyRow, std::mt19937 &gen) {
+  Dense a{n, k, std::vector<double>(static_cast<std::size_t>(n) * k, 0.0), {}};
+  std::uniform_real_distribution<double> value(0.5, 2.0);
+  for (int i = 0; i < n; ++i)
+    if (everyRow || i % 5 != 4) a.at(i, i % k) = value(gen);
+  return a;
+}
+
 }  // namespace
 
 TEST(ProjectedSymProduct, MatchesTheProjectorFromTheGramMatrix) {
@@ -162,15 +173,20 @@ TEST(ProjectedSymProduct, SpecialCases) {
 TEST(ProjectedSymProduct, BlockFormGivesEachColumnTheBitsOfTheVectorCall) {
   std::mt19937 gen(34);
   const std::size_t n = 20;
-  for (int k : {0, 1, 3}) {
-    const Problem p = randomProblem(static_cast<int>(n), k, gen);
+  enum Kind { shared, disjoint, disjointSomeRowsFree };
+  for (const auto &[k, kind] : {std::pair{0, shared}, {1, shared}, {3, shared}, {1, disjoint},
+                                {4, disjoint}, {3, disjointSomeRowsFree}}) {
+    Problem p = randomProblem(static_cast<int>(n), k, gen);
+    if (kind != shared)
+      p.a = disjointConstraints(static_cast<int>(n), k, kind == disjoint, gen);
     const std::vector<ArrayPtr> others = p.inputs();
     const block_form::Inputs inputs = [&others](const mxArray *x) {
       return std::vector<const mxArray *>{x, others[1].get(), others[2].get(), others[3].get()};
     };
     for (std::size_t b : {2, 3, 17}) {
       const std::vector<double> X = reference::randomVector(n * b, gen);
-      const std::string what = "k = " + std::to_string(k) + ", b = " + std::to_string(b);
+      const std::string what = "k = " + std::to_string(k) + ", kind " + std::to_string(kind) +
+                               ", b = " + std::to_string(b);
       const std::vector<double> want =
           block_form::vectorCalls("projected_sym_product", n, b, X, inputs);
       block_form::expectBlockBits("projected_sym_product", n, b, X, inputs, want, what);

@@ -26,6 +26,7 @@
 #include "graph/window_pair_map_kernel.h"
 #include "operators/block_dense_kernel.h"
 #include "operators/diag_scale_sparse_kernel.h"
+#include "operators/projected_sym_product_kernel.h"
 #include "operators/unit_norm_columns_kernel.h"
 #include "parallel/parallel.h"
 #include "sparse_kernels/symmetric_blocks.h"
@@ -167,24 +168,36 @@ ArrayPtr copyOf(const mxArray *a) {
                 std::vector<mwIndex>(s.ir.begin(), s.ir.end()), s.pr, s.pi);
 }
 
-// Three constraints on the n pixels of bandMatrix, the indicators of the
-// pixels p with p mod 3 = c: A'*A is diagonal, and R its square root.
+// Constraints on the n pixels of bandMatrix, indicators of disjoint sets
+// of pixels: A'*A is diagonal, and R its square root.
 struct Constraints {
-  std::vector<mwIndex> ajc = {0}, air;
+  std::vector<mwIndex> ajc = {0}, air, rjc = {0}, rir;
   std::vector<double> apr, rpr;
-  std::size_t n;
-  explicit Constraints(std::size_t pixels) : n(pixels) {
-    for (int c = 0; c < 3; ++c) {
-      for (std::size_t p = static_cast<std::size_t>(c); p < n; p += 3) {
+  std::size_t n, k;
+  // Three constraints, row p in constraint p % 3; with tiles, runs of six
+  // rows as the tiles of an image, every seventh row in none, so that the
+  // projections of a block are shared among threads by constraints.
+  explicit Constraints(std::size_t pixels, bool tiles = false)
+      : n(pixels), k(tiles ? (pixels + 5) / 6 : 3) {
+    for (std::size_t c = 0; c < k; ++c) {
+      for (std::size_t p = tiles ? 6 * c : c; p < (tiles ? std::min(n, 6 * c + 6) : n);
+           p += tiles ? 1 : 3) {
+        if (tiles && p % 7 == 6) continue;
         air.push_back(static_cast<mwIndex>(p));
         apr.push_back(1.0);
       }
       ajc.push_back(static_cast<mwIndex>(air.size()));
+      rir.push_back(static_cast<mwIndex>(c));
+      rjc.push_back(static_cast<mwIndex>(c + 1));
+      rpr.push_back(std::sqrt(static_cast<double>(ajc[c + 1] - ajc[c])));
     }
-    for (int c = 0; c < 3; ++c) rpr.push_back(std::sqrt(static_cast<double>(ajc[c + 1] - ajc[c])));
   }
-  ArrayPtr A() const { return sparse(static_cast<mwSize>(n), 3, ajc, air, apr); }
-  ArrayPtr R() const { return sparse(3, 3, {0, 1, 2, 3}, {0, 1, 2}, rpr); }
+  ArrayPtr A() const {
+    return sparse(static_cast<mwSize>(n), static_cast<mwSize>(k), ajc, air, apr);
+  }
+  ArrayPtr R() const {
+    return sparse(static_cast<mwSize>(k), static_cast<mwSize>(k), rjc, rir, rpr);
+  }
 };
 
 // The symmetric kernels cut W, of order n, into blocks enough for fifteen threads.
@@ -220,8 +233,16 @@ TEST(Threads, BlockProductsGiveEachColumnTheBitsOfTheVectorCall) {
   const ArrayPtr W = farReachingMatrix();
   const std::size_t n = bandOrder();
   expectSymmetricBlocksForFifteen(W.get(), n);
-  const Constraints c(n);
-  const ArrayPtr A = c.A(), R = c.R();
+  const Constraints c(n), tiles(n, true);
+  const ArrayPtr A = c.A(), R = c.R(), tileA = tiles.A(), tileR = tiles.R();
+  {
+    const pixgraph::SparseArrays<mwIndex> a = {static_cast<mwIndex>(n), static_cast<mwIndex>(tiles.k),
+                                     mxGetPr(tileA.get()), mxGetIr(tileA.get()),
+                                     mxGetJc(tileA.get())};
+    const parallel::Blocks blocks = pixgraph::tileBlocks(a, 17);
+    // the tiles' projections of 17 columns are shared among four threads
+    EXPECT_GE(parallel::threadsFor(blocks.work, blocks.count, 15, pixgraph::kConstraintGrain), 4);
+  }
   using Raw = std::vector<const mxArray *>;
   const std::pair<const char *, block_form::Inputs> products[] = {
       {"lower_sym_product",
@@ -231,6 +252,10 @@ TEST(Threads, BlockProductsGiveEachColumnTheBitsOfTheVectorCall) {
       {"projected_sym_product",
        [&](const mxArray *x) {
          return Raw{x, W.get(), A.get(), R.get()};
+       }},
+      {"projected_sym_product",
+       [&](const mxArray *x) {
+         return Raw{x, W.get(), tileA.get(), tileR.get()};
        }},
   };
   for (const auto &product : products) {
