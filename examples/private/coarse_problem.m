@@ -2,7 +2,8 @@ function coarse = coarse_problem(N, NL, NS, d, blockOf, project, local)
 % The coarse problem of an operator of SINGLE_SCALE_OPERATOR or
 % TWO_SCALE_OPERATOR (N, NL and NS: the lower triangles of its normalised
 % near links, of its lattice link, and of the lattice and far links
-% together; d the degrees) on the blocks that BLOCKOF gives every node: its
+% together, NL and NS empty where N holds them all; d the degrees) on the
+% blocks that BLOCKOF gives every node: its
 % restriction to the vectors that are constant on every block in the
 % coordinates of the generalised problem (x = D^(-1/2)*y with x constant on
 % blocks), whose eigenvectors are the best such approximations of the
@@ -11,7 +12,7 @@ function coarse = coarse_problem(N, NL, NS, d, blockOf, project, local)
 % vectors constant on blocks do not meet them by themselves; it follows the
 % preconditioner.
 % LOCAL, when not empty, is the number of nodes (the pixels) beyond which
-% the links of N are long (the tiles' among themselves): the
+% the links of N are long (the tiles' among themselves, near and far): the
 % preconditioner leaves them out, as it leaves out the far links.
 % COARSE holds:
 %   P             nodes x blocks, orthonormal columns: block j's vector;
@@ -28,14 +29,21 @@ volume = accumarray(blockOf(:), d(:), [blocks 1]);
 weight = sqrt(d(:)) ./ sqrt(volume(blockOf(:)));
 P = sparse((1:n)', blockOf(:), weight, n, blocks);
 nearLinks = galerkin(N, P);
-near = nearLinks + galerkin(NL, P);
+near = nearLinks;
+if ~isempty(NL)
+  near = near + galerkin(NL, P);
+end
 if nargin > 6 && ~isempty(local)
   % the links among the nodes beyond LOCAL, restricted alike, taken out
   far = local + 1:n;
   near = near - galerkin(N(far, far), P(far, :));
 end
 coarse.P = P;
-coarse.Nc = tril(nearLinks + galerkin(NS, P));
+if isempty(NS)
+  coarse.Nc = tril(nearLinks);
+else
+  coarse.Nc = tril(nearLinks + galerkin(NS, P));
+end
 clear nearLinks;
 % the shift keeps the factor positive definite: I - Nl has the eigenvalue 0
 sigma = 1e-3;

@@ -58,6 +58,7 @@ else
   graph = two_scale_graph(cues, opts);
   what = sprintf('two scales: %d pixels, %d tiles, weights (%s) of %d pairs', P, ...
                  size(graph.A, 2), opts.cues, nnz(graph.W));
+  graph = merge_links(graph);
 end
 clear cues;
 stage_time(opts.verbose, what, t0);

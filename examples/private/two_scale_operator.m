@@ -1,28 +1,26 @@
 function op = two_scale_operator(graph)
 % The normalised affinity D^(-1/2)*(W + L + G)*D^(-1/2) of TWO_SCALE_GRAPH's
-% GRAPH restricted to its constraints, as an operator for
-% LEADING_EIGENVECTORS: apply multiplies a block of vectors by Q*N*Q, Q the
-% projector onto the complement of the constraints in the coordinates of
-% the normalised problem (y = D^(1/2) x):
-% PROJECTED_SYM_PRODUCT for W, and for the lattice link and the tiles' far
-% links together. The constraints touch disjoint nodes, so A'*A is diagonal,
-% its triangular factor R the diagonal of A's column lengths, and Q a few
-% operations a node. OP also holds n, s (D^(-1/2)), A, project (Q) and
-% coarse (COARSE_PROBLEM on the tiles, whose preconditioner keeps a residual
-% within the constraints).
+% GRAPH, its links summed in W by MERGE_LINKS, restricted to its
+% constraints, as an operator for LEADING_EIGENVECTORS: apply multiplies a
+% block of vectors by Q*N*Q, Q the projector onto the complement of the
+% constraints in the coordinates of the normalised problem (y = D^(1/2) x),
+% through PROJECTED_SYM_PRODUCT. The constraints touch disjoint nodes, so
+% A'*A is diagonal, its triangular factor R the diagonal of A's column
+% lengths, and Q a few operations a node. OP also holds n, s (D^(-1/2)), A,
+% project (Q) and coarse (COARSE_PROBLEM on the tiles, whose preconditioner
+% keeps a residual within the constraints).
 nodes = size(graph.W, 1);
 tiles = size(graph.A, 2);
 pixels = nodes - tiles;
-tileRows = pixels + 1:nodes;
-d = sym_row_sums(graph.W) + sym_row_sums(graph.L);
-d(tileRows) = d(tileRows) + sym_row_sums(graph.G);
+N = graph.W;
+A = graph.A;
+blockOf = graph.blockOf;
+clear graph;
+d = sym_row_sums(N);
 s = 1 ./ sqrt(d);
 % in place: the one copy of the weights is scaled where it is
-N = graph.W;
 diag_scale_sparse(N, s, s);
-NL = diag_scale_sparse(graph.L, s, s);
-NF = diag_scale_sparse(graph.G, s(tileRows), s(tileRows));
-A = diag_scale_sparse(graph.A, s, []);
+A = diag_scale_sparse(A, s, []);
 lengths = sqrt(full(sum(A .^ 2, 1)))';
 R = spdiags(lengths, 0, tiles, tiles);
 % every node lies in at most one constraint: A*Y as a gather
@@ -37,14 +35,7 @@ op.n = nodes;
 op.s = s;
 op.A = A;
 op.project = project;
-% the lattice link and the tiles' far links in one matrix, a few entries a
-% node, through the projected product too: on the sample scaled 2 x a
-% 12-column product took 0.66 s against 0.95 s with the two projections
-% made in Octave
-small = NL + blkdiag(sparse(pixels, pixels), NF);
-op.apply = @(X) in_chunks(@(Y) projected_sym_product(Y, N, A, R), X) + ...
-                in_chunks(@(Y) projected_sym_product(Y, small, A, R), X);
-blockOf = graph.blockOf;
+op.apply = @(X) in_chunks(@(Y) projected_sym_product(Y, N, A, R), X);
 % The blocks' vectors of the coarse problem meet the constraints where every
 % constrained node lies in the block of its own constraint (then each
 % constraint's weights, times a vector constant on its block in the
@@ -56,5 +47,5 @@ preconditionProject = project;
 if isequal(tileOf(node), blockOf(node))
   preconditionProject = [];
 end
-op.coarse = @() coarse_problem(N, NL, small, d, blockOf, preconditionProject, pixels);
+op.coarse = @() coarse_problem(N, [], [], d, blockOf, preconditionProject, pixels);
 end
