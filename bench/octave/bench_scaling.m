@@ -138,6 +138,7 @@ function write_scaling (runs)
   xlabel ('megapixels');
   ylabel ('seconds');
   title ('time (dashed: in proportion to the pixels)');
+  ylim (decades ([done.seconds]));
   grid on;
   axes ('position', [0.59 0.18 0.38 0.70]);
   loglog (pixels, [done.peak], 'o-', 'linewidth', 2, 'color', [0.85 0.4 0.1]);
@@ -146,8 +147,15 @@ function write_scaling (runs)
   xlabel ('megapixels');
   ylabel ('GB');
   title ('peak memory');
+  ylim (decades ([done.peak]));
   grid on;
   print (fig, fullfile (folder, 'scaling.png'), '-dpng', '-S900,420');
+end
+
+function limits = decades (values)
+% Axis limits at whole decades with room around VALUES, so that no point
+% lies on the frame.
+  limits = 10 .^ [floor(log10(min (values) / 1.25)), ceil(log10(max (values) * 1.25))];
 end
 
 function big = scaled (image, factor)
