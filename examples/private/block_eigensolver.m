@@ -82,7 +82,7 @@ S(:, 1:m) = X * Z(:, order);
 AS(:, 1:m) = AX * Z(:, order);
 clear X AX;
 p = 0;
-best = struct('residual', Inf, 'X', [], 'AX', [], 'lambda', lambda);
+best = struct('residual', Inf, 'X', [], 'lambda', lambda);
 for iteration = 1:opts.maxIter
   R = AS(:, 1:m) - S(:, 1:m) .* lambda';
   residuals = column_norms(R) / max(abs(lambda(1)), realmin);
@@ -91,11 +91,11 @@ for iteration = 1:opts.maxIter
   end
   % the best block so far is what a stop at the cap returns: past the
   % accuracy that rounding allows, the residuals wander and may grow; kept
-  % as copies (+ 0), since a slice would share the storage of S and AS,
-  % which BLOCK_COMBINE overwrites in place
+  % as a copy (+ 0), since a slice would share the storage of S, which
+  % BLOCK_COMBINE overwrites in place; its product is made again only if
+  % it is returned, which saves a copy of the block every iteration
   if max(residuals(1:k)) < best.residual
-    best = struct('residual', max(residuals(1:k)), 'X', S(:, 1:m) + 0, ...
-                  'AX', AS(:, 1:m) + 0, 'lambda', lambda);
+    best = struct('residual', max(residuals(1:k)), 'X', S(:, 1:m) + 0, 'lambda', lambda);
   end
   info.iterations = iteration;
   % soft locking: the converged vectors stay in the basis, only the others
@@ -178,7 +178,8 @@ info.residuals = column_norms(R) / max(abs(lambda(1)), realmin);
 if max(info.residuals) > best.residual
   X = best.X;
   lambda = best.lambda;
-  R = best.AX(:, 1:k) - X(:, 1:k) .* lambda(1:k)';
+  [AX, info] = product(apply, X(:, 1:k), info, name);
+  R = AX - X(:, 1:k) .* lambda(1:k)';
   info.residuals = column_norms(R) / max(abs(lambda(1)), realmin);
 end
 clear best;

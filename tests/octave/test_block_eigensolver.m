@@ -79,6 +79,16 @@ function test_block_eigensolver ()
   assert (! info.converged && info.iterations == 3);
   % Ritz values never exceed the eigenvalues they approach
   assert (all (isfinite (V(:))) && all (lambda <= values(1:8) + 1e-12) && lambda(1) > 0.9);
+  % past the accuracy rounding allows the residuals wander: the vectors
+  % returned are the best found, and the residuals reported are theirs
+  evalc (['[V, lambda, info] = block_eigensolver (apply, n, 4, ''tol'', 1e-18, ' ...
+          '''maxIter'', 400);']);
+  actual = sqrt (sum ((apply (V) - V .* lambda') .^ 2, 1)) / lambda(1);
+  assert (! info.converged && max (info.residuals) < 1e-9);
+  % the best block came before the last iteration: its product made again
+  assert (info.products == info.iterations + 2);
+  assert (all (abs (actual - info.residuals) <= 1e-3 * max (actual) + 1e-17), ...
+          '%s against %s', mat2str (actual, 3), mat2str (info.residuals, 3));
 
   % refusals
   check_id (@() block_eigensolver (apply, n, n, 'name', 'caller'), 'caller:k');
