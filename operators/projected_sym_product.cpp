@@ -97,6 +97,8 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
         projection.constraint.work, projection.constraint.count, pixgraph::kConstraintGrain);
     projection.tileThreads = pixgraph::callThreads(projection.tiles.work, projection.tiles.count,
                                                    pixgraph::kConstraintGrain);
+    // the result is free until the product writes it
+    projection.rowsDistinct = pixgraph::constraintRowsDistinct(A, mxGetPr(y));
   }
   // Each buffer of the vector form once for every vector.
   const std::size_t nb = pixgraph::saturatingProduct(n, vectors);
@@ -106,7 +108,9 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
                         &work.t4, &work.t5, &work.t6, &work.blocks};
   const std::size_t blocksLength =
       vectors > 1 ? pixgraph::blockWorkLength(plan, n, vectors) : plan.workLength();
-  const std::size_t lengths[] = {kb, kb, kb, nb, nb, kb, kb, kb, blocksLength};
+  // u and v only where the block form does not work in the result itself
+  const std::size_t uv = vectors == 1 || !projection.rowsDistinct ? nb : 1;
+  const std::size_t lengths[] = {kb, kb, kb, uv, uv, kb, kb, kb, blocksLength};
   const int bufferCount = blocksLength > 0 ? 9 : 8;
   for (int b = 0; b < bufferCount; ++b) {
     // One element at least, so that a null result always means no memory;

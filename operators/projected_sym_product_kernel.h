@@ -105,12 +105,14 @@ bool constraintRowsDistinct(const SparseArrays<Index> &A, double *scratch) {
 // up to constraintThreads threads (the solves with R, and the whole
 // projection of a vector where a row of A holds several entries); tiles
 // (tileBlocks) cuts A's columns among up to tileThreads for the products
-// with A of all vectors at once.
+// with A of all vectors at once, where rowsDistinct (constraintRowsDistinct)
+// says that no row of A holds two entries.
 struct ProjectionPlan {
   parallel::Blocks constraint;
   int constraintThreads = 1;
   parallel::Blocks tiles;
   int tileThreads = 1;
+  bool rowsDistinct = false;
 };
 
 // Y = P*W*P*X for the columns columns of X (column-major, W.rows rows), each
@@ -120,9 +122,10 @@ struct ProjectionPlan {
 // sum of A'*x is made on one thread in the vector call's order, and each
 // value of x - A*c is changed by at most one subtraction, so the bits are
 // the vector call's (where every row holds one, x - A*c is made without a
-// copy of x). Otherwise each column is projected on one thread as
-// there. The buffers of w hold columns times their length there; blocks
-// holds blockWorkLength(plan, W.rows, columns).
+// copy of x), and Y holds each step in turn, so that u and v are not read.
+// Otherwise each column is projected on one thread as there. The buffers of
+// w hold columns times their length there; blocks holds
+// blockWorkLength(plan, W.rows, columns).
 template <class Index>
 void projectedSymProductBlock(const SparseArrays<Index> &W, const SparseArrays<Index> &A,
                               const SparseArrays<Index> &R, const double *X, std::size_t columns,
@@ -164,7 +167,7 @@ void projectedSymProductBlock(const SparseArrays<Index> &W, const SparseArrays<I
     eachColumn([&](std::size_t j) {
       CSR_VecTriangSlvLD_CAB_double<Index>(R.rows, R.Pr, R.Ir, R.Jc, a + j * k, b + j * k);
       CSC_VecTriangSlvUD_CAB_double<Index>(R.rows, R.Pr, R.Ir, R.Jc, b + j * k, c + j * k);
-      if (!everyRow) std::copy(in + j * n, in + (j + 1) * n, out + j * n);
+      if (!everyRow && in != out) std::copy(in + j * n, in + (j + 1) * n, out + j * n);
     });
     // out = in - A*c, as a copy and CSC_VecMult_CaABC_double with a = -1
     // make it; where every row holds an entry, no copy is needed: each
@@ -179,13 +182,16 @@ void projectedSymProductBlock(const SparseArrays<Index> &W, const SparseArrays<I
       }
     });
   };
-  // u is free until the first projection fills it
-  if (constraintRowsDistinct(A, w.u)) {
+  // Y holds each step in turn: the projected X, the product (which reads
+  // its input into w.blocks before it writes), and that projected in place
+  // (each value read before it is changed), so that no n x b buffer is
+  // needed beside the result
+  if (projection.rowsDistinct) {
     everyRow = A.Jc[A.cols] - A.Jc[0] == A.rows;
-    projectByTiles(X, w.t1, w.t2, w.t3, w.u);
+    projectByTiles(X, w.t1, w.t2, w.t3, Y);
     CSRsymm_MatMult_CAB_double_tril_blocks<Index>(plan, threads, W.rows, columns, W.Pr, W.Ir,
-                                                  W.Jc, w.u, w.blocks, w.v);
-    projectByTiles(w.v, w.t4, w.t5, w.t6, Y);
+                                                  W.Jc, Y, w.blocks, Y);
+    projectByTiles(Y, w.t4, w.t5, w.t6, Y);
     return;
   }
   project(X, w.t1, w.t2, w.t3, w.u);

@@ -217,11 +217,12 @@ inline std::size_t blockWorkLength(const SymmetricBlocks &plan, std::size_t n,
 // blockWorkLength(plan, n, columns) doubles: the product reads X and writes
 // its parts by rows, so that the columns of a row lie side by side and an
 // entry's reads and writes reach one or two cache lines, not 2 b of them.
+// X is read only into work, before anything is written to Y, so Y may be X.
 template <class Index>
 void CSRsymm_MatMult_CAB_double_tril_blocks(const SymmetricBlocks &plan, int threads,
                                             SizeOf<Index> n, std::size_t columns, const double *Pr,
                                             const Index *Ir, const Index *Jc, const double *X,
-                                            double *work, double *__restrict Y) {
+                                            double *work, double *Y) {
   const std::size_t rows = static_cast<std::size_t>(n);
   double *const x = work, *const parts = work + rows * columns;
   const parallel::Blocks copies =
