@@ -404,6 +404,12 @@ SEEDS = {
         "block_no_constraints": call(1, [block(16, 5), LOWER16, sp(16, 0, [], []),
                                          sp(0, 0, [], [])]),
         "block_product_buffer_fails": call(1, [block(9, 2), LOWER9, A9, R9], fail_at=9),
+        # Constraints that share no row, rows 5 and 8 in none: the block form
+        # projects these by constraints, in its result.
+        "block_disjoint_rows_free": call(1, [block(9, 4), LOWER9,
+                                             sp(9, 3, [[0, 1, 2], [3, 4], [6, 7]], [1] * 7),
+                                             sp(3, 3, [[0], [1], [2]],
+                                                [math.sqrt(3), math.sqrt(2), math.sqrt(2)])]),
     },
     "sym_row_sums": {
         "lower_triangle": call(1, [LOWER3]),
