@@ -29,7 +29,9 @@
 %
 %   The block form takes b times the work buffers of the vector form (2*n +
 %   6*k doubles) and, for its product with W, the work buffer of the block
-%   form of LOWER_SYM_PRODUCT.
+%   form of LOWER_SYM_PRODUCT; where no row of A holds two entries (each
+%   node in at most one constraint) it works in Y itself and needs only the
+%   6*k*b doubles beside that product's buffer.
 %
 %   Errors: projected_sym_product:nargin for fewer than four inputs;
 %   projected_sym_product:input when X is not a full double array or L, A or
