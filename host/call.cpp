@@ -213,14 +213,14 @@ void *allocBlock(std::size_t count, std::size_t size, bool zeroed) {
   std::size_t bytes = 0;
   if (__builtin_mul_overflow(count, size, &bytes) || bytes > kMaxBlockBytes) return nullptr;
   // At least one byte, so that null always means failure.
-  void *p = zeroed ? std::calloc(std::max<std::size_t>(bytes, 1), 1)
-                   : std::malloc(std::max<std::size_t>(bytes, 1));
+  bytes = std::max<std::size_t>(bytes, 1);
+  void *p = zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
   if (!p) return nullptr;
   // mxMalloc's block holds whatever was there before on a real host: here
   // every byte is 0xFF (a NaN in every double, -1 in every signed integer),
   // so that a gateway reading its work buffer before writing it fails its
   // tests instead of passing on zeros it was never promised
-  if (!zeroed) std::memset(p, 0xFF, std::max<std::size_t>(bytes, 1));
+  if (!zeroed) std::memset(p, 0xFF, bytes);
   try {
     liveBlockSet().insert(p);
     if (activeCall) activeCall->blocks.insert(p);

@@ -7,10 +7,10 @@
 // when the product with W is shared among threads or takes a block) are
 // freed before the call returns, on its out-of-memory exit too.
 #include <cstddef>
-#include <cstdint>
 
 #include "mex.h"
 #include "mex_util/inputs.h"
+#include "mex_util/symmetric_call.h"
 #include "mex_util/thread_count.h"
 #include "operators/projected_sym_product_kernel.h"
 
@@ -113,13 +113,8 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
   const std::size_t lengths[] = {kb, kb, kb, uv, uv, kb, kb, kb, blocksLength};
   const int bufferCount = blocksLength > 0 ? 9 : 8;
   for (int b = 0; b < bufferCount; ++b) {
-    // One element at least, so that a null result always means no memory;
-    // not zero-filled, since every buffer is written before it is read (a
-    // fill of the n x b buffers cost a third of a block product's time)
-    const std::size_t length = lengths[b] > 0 ? lengths[b] : 1;
-    *buffers[b] = length <= SIZE_MAX / sizeof(double)
-                      ? static_cast<double *>(mxMalloc(length * sizeof(double)))
-                      : nullptr;
+    // One element at least, so that a null result always means no memory.
+    *buffers[b] = pixgraph::workDoubles(lengths[b] > 0 ? lengths[b] : 1);
     if (*buffers[b] == nullptr) {
       for (int taken = 0; taken < b; ++taken) mxFree(*buffers[taken]);
       mxDestroyArray(y);

@@ -118,11 +118,11 @@ struct ProjectionPlan {
 // Y = P*W*P*X for the columns columns of X (column-major, W.rows rows), each
 // column the bits of projectedSymProduct on it, and the product with W the
 // block product (CSRsymm_MatMult_CAB_double_tril_blocks). Where no row of A
-// holds two entries, each projection reads A once for all columns: each
-// sum of A'*x is made on one thread in the vector call's order, and each
-// value of x - A*c is changed by at most one subtraction, so the bits are
-// the vector call's (where every row holds one, x - A*c is made without a
-// copy of x), and Y holds each step in turn, so that u and v are not read.
+// holds two entries, each projection reads A once for all columns: the
+// vector call's kernels run on blocks of A's columns, so each sum of A'*x
+// is made on one thread in the vector call's order and each value of
+// x - A*c is changed by at most one subtraction, the bits the vector
+// call's; and Y holds each step in turn, so that u and v are not read.
 // Otherwise each column is projected on one thread as there. The buffers of
 // w hold columns times their length there; blocks holds
 // blockWorkLength(plan, W.rows, columns).
@@ -144,42 +144,31 @@ void projectedSymProductBlock(const SparseArrays<Index> &W, const SparseArrays<I
       removeConstraintPart(A, R, in + j * n, a + j * k, b + j * k, c + j * k, out + j * n);
     });
   };
-  bool everyRow = false;
   const auto projectByTiles = [&](const double *in, double *a, double *b, double *c,
                                   double *out) {
-    // a block of constraints at a time for each vector in turn: a vector's
-    // entries of a block lie in a few runs of rows, which the caches follow;
-    // all vectors at once would be too many runs
-    const auto eachTile = [&](const auto &task) {
+    // a block of constraints at a time for each vector in turn, through the
+    // vector call's kernels on that block's columns of A: a vector's entries
+    // of a block lie in a few runs of rows, which the caches follow; all
+    // vectors at once would be too many runs
+    const auto eachTileBlock = [&](const auto &task) {
       parallel::runBlocks(tiles.count, projection.tileThreads, [&](int block) {
-        for (std::size_t j = 0; j < columns; ++j)
-          for (std::size_t t = tiles.bounds[block]; t < tiles.bounds[block + 1]; ++t)
-            task(j, static_cast<Index>(t));
+        const std::size_t first = tiles.bounds[block], end = tiles.bounds[block + 1];
+        for (std::size_t j = 0; j < columns; ++j) task(j, first, end);
       });
     };
-    // a = A'*in, each sum as CSR_VecMult_CAB_double makes it
-    eachTile([&](std::size_t j, Index t) {
-      const double *x = in + j * n;
-      double s = 0.0;
-      for (Index e = A.Jc[t]; e < A.Jc[t + 1]; ++e) s += x[A.Ir[e]] * A.Pr[e];
-      a[j * k + static_cast<std::size_t>(t)] = s;
+    eachTileBlock([&](std::size_t j, std::size_t first, std::size_t end) {
+      CSR_VecMult_CAB_double<Index>(A.rows, static_cast<Index>(end - first), A.Pr + A.Jc[first],
+                                    A.Ir, A.Jc + first, in + j * n, a + j * k + first);
     });
     eachColumn([&](std::size_t j) {
       CSR_VecTriangSlvLD_CAB_double<Index>(R.rows, R.Pr, R.Ir, R.Jc, a + j * k, b + j * k);
       CSC_VecTriangSlvUD_CAB_double<Index>(R.rows, R.Pr, R.Ir, R.Jc, b + j * k, c + j * k);
-      if (!everyRow && in != out) std::copy(in + j * n, in + (j + 1) * n, out + j * n);
+      if (in != out) std::copy(in + j * n, in + (j + 1) * n, out + j * n);
     });
-    // out = in - A*c, as a copy and CSC_VecMult_CaABC_double with a = -1
-    // make it; where every row holds an entry, no copy is needed: each
-    // value is in's plus the one term
-    eachTile([&](std::size_t j, Index t) {
-      const double *x = in + j * n;
-      double *y = out + j * n;
-      const double scaled = -1.0 * c[j * k + static_cast<std::size_t>(t)];
-      for (Index e = A.Jc[t]; e < A.Jc[t + 1]; ++e) {
-        const Index r = A.Ir[e];
-        y[r] = (everyRow ? x[r] : y[r]) + scaled * A.Pr[e];
-      }
+    // no row in two constraints: the blocks write disjoint rows
+    eachTileBlock([&](std::size_t j, std::size_t first, std::size_t end) {
+      CSC_VecMult_CaABC_double<Index>(A.rows, static_cast<Index>(end - first), -1.0, A.Pr, A.Ir,
+                                      A.Jc + first, c + j * k + first, out + j * n);
     });
   };
   // Y holds each step in turn: the projected X, the product (which reads
@@ -187,7 +176,6 @@ void projectedSymProductBlock(const SparseArrays<Index> &W, const SparseArrays<I
   // (each value read before it is changed), so that no n x b buffer is
   // needed beside the result
   if (projection.rowsDistinct) {
-    everyRow = A.Jc[A.cols] - A.Jc[0] == A.rows;
     projectByTiles(X, w.t1, w.t2, w.t3, Y);
     CSRsymm_MatMult_CAB_double_tril_blocks<Index>(plan, threads, W.rows, columns, W.Pr, W.Ir,
                                                   W.Jc, Y, w.blocks, Y);

@@ -9,11 +9,20 @@
 #include <cstdint>
 
 #include "mex.h"
-#include "mex_util/checked.h"
 #include "mex_util/thread_count.h"
 #include "sparse_kernels/symmetric_blocks.h"
 
 namespace pixgraph {
+
+// count doubles from mxMalloc, not zero-filled: the symmetric kernels write
+// every part of their work before they read it, and a fill of hundreds of
+// megabytes on one thread cost as much as a product of the whole matrix.
+// Null when there is no memory for them or their bytes exceed a size.
+inline double *workDoubles(std::size_t count) {
+  return count <= SIZE_MAX / sizeof(double)
+             ? static_cast<double *>(mxMalloc(count * sizeof(double)))
+             : nullptr;
+}
 
 // The work buffer is the caller's to free (mxFree) when work is not null.
 struct SymmetricCall {
@@ -36,12 +45,7 @@ inline SymmetricCall prepareSymmetricCall(mwIndex n, const mwIndex *rows, const 
                                  ? blockWorkLength(call.plan, static_cast<std::size_t>(n), columns)
                                  : call.plan.workLength();
   if (length > 0) {
-    // Not zero-filled: the kernels write every part of the buffer before
-    // they read it, and filling hundreds of megabytes on one thread cost as
-    // much as a product of the whole matrix
-    call.work = length <= SIZE_MAX / sizeof(double)
-                    ? static_cast<double *>(mxMalloc(length * sizeof(double)))
-                    : nullptr;
+    call.work = workDoubles(length);
     if (call.work == nullptr) {
       mxDestroyArray(result);
       mexErrMsgIdAndTxt(id, "Not enough memory for the work buffer of %s (%llu values).", what,

@@ -236,9 +236,9 @@ TEST(Threads, BlockProductsGiveEachColumnTheBitsOfTheVectorCall) {
   const Constraints c(n), tiles(n, true);
   const ArrayPtr A = c.A(), R = c.R(), tileA = tiles.A(), tileR = tiles.R();
   {
-    const pixgraph::SparseArrays<mwIndex> a = {static_cast<mwIndex>(n), static_cast<mwIndex>(tiles.k),
-                                     mxGetPr(tileA.get()), mxGetIr(tileA.get()),
-                                     mxGetJc(tileA.get())};
+    const pixgraph::SparseArrays<mwIndex> a = {
+        static_cast<mwIndex>(n), static_cast<mwIndex>(tiles.k), mxGetPr(tileA.get()),
+        mxGetIr(tileA.get()), mxGetJc(tileA.get())};
     const parallel::Blocks blocks = pixgraph::tileBlocks(a, 17);
     // the tiles' projections of 17 columns are shared among four threads
     EXPECT_GE(parallel::threadsFor(blocks.work, blocks.count, 15, pixgraph::kConstraintGrain), 4);
