@@ -7,9 +7,7 @@ function bench_operators ()
 % storage; where the output is large, the floor (a throwaway plug-in that
 % creates and returns an untouched output of the same class and size) is
 % printed beside the plug-in. Prints times and ratios; never fails on a time.
-  floor_dir = build_output_floor ();
-  addpath (floor_dir);
-  cleanup = onCleanup (@() rmpath (floor_dir));
+  [~, cleanup] = build_output_floor ();      % output_floor on the path until return
 
   nr = 321; nc = 481; r = 10; n = nr * nc;
   [rows, starts] = window_pair_map ([nr nc], r);

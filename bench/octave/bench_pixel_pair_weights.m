@@ -78,9 +78,7 @@ function bench_mode_ic ()
   printf ('pixel_pair_weights "IC": %d x %d image, one plane, radius %d, %d entries\n', ...
           nr, nc, r, entries);
 
-  floor_dir = build_output_floor ();
-  addpath (floor_dir);
-  cleanup = onCleanup (@() remove_folder (floor_dir));
+  [~, cleanup] = build_output_floor ();      % output_floor on the path until return
 
   t = best_of (3, @() pixel_pair_weights (rows, starts, opts), 1);
   W = pixel_pair_weights (rows, starts, opts);

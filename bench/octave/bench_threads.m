@@ -10,9 +10,7 @@ function bench_threads ()
 % a time.
   old = getenv ('OMP_NUM_THREADS');
   restore = onCleanup (@() setenv ('OMP_NUM_THREADS', old));
-  floor_dir = build_output_floor ();
-  addpath (floor_dir);
-  cleanup = onCleanup (@() remove_folder (floor_dir));
+  [~, cleanup] = build_output_floor ();      % output_floor on the path until return
   cores = nproc ();
   nr = 321; nc = 481; r = 10; n = nr * nc;
   [pairs, starts] = window_pair_map ([nr nc], r);
