@@ -8,11 +8,8 @@ function [needed, available] = memory_needed(nr, nc, channels, opts, scales)
 %              plug-in returns them and as Octave copies them (16 each);
 %   the solve  the weights (16 a pair) and the block eigensolver's some 22
 %              arrays of a pixel's m values (8 bytes each; 5.97 GB estimated
-%              at 2 MP on two scales, against 5.78 GB measured when the
-%              solver made its arrays afresh, 4.47 GB once it kept its basis
-%              in place, 4.85 GB with products of 12 columns a call, 4.27
-%              GB with the links summed in one matrix and the projected
-%              product working in its result: on the safe side);
+%              at 2 MP on two scales against 4.27 GB measured: on the safe
+%              side);
 % beside some 200 bytes a pixel of image, cues and embedding.
 pixels = nr * nc;
 side = 2 * opts.radius + 1;
