@@ -102,6 +102,7 @@ function bench_operators ()
   report_row ([name ', with an output'], t_out, 'floor: an untouched output of its size', tf);
 
   bench_block_dense ();
+  bench_coarse_correction ();
 end
 
 % The dense steps of a block eigensolver on n = 116352 rows, 36 vectors:
@@ -139,6 +140,55 @@ function bench_block_dense ()
   end
   printf ('  (the output of %d x %d alone, an untouched one returned: %.2f ms)\n', n, r, 1e3 * t_floor);
   report_row (names{3}, tg(3), 'floor: an untouched output of its size', t_floor);
+end
+
+% The two-level step of the eigensolver's preconditioner on a 303 x 384
+% image (blocks of 4 x 4 pixels, a coarse problem of their restricted
+% lattice links), a block of 12 columns: coarse_correction in place and with
+% an output against the same step in Octave's operations (P'*R, the two
+% sparse triangular solves, the gather), each timed in turn in one loop.
+function bench_coarse_correction ()
+  nr = 303; nc = 384; n = nr * nc; b = 12;
+  [r, q] = ndgrid (0:nr - 1, 0:nc - 1);
+  block = floor (r(:) / 4) + floor (q(:) / 4) * ceil (nr / 4) + 1;
+  m = max (block);
+  rand ('state', 7);
+  weight = 0.5 + rand (n, 1);
+  P = sparse ((1:n)', block, weight, n, m);
+  links = P' * lattice_adjacency (nr, nc, 8) * P;
+  A = diag (sum (links, 2)) * 1.001 - links;
+  [U, ~, order] = chol (A, 'vector');
+  lower = U';
+  reversed = U(end:-1:1, end:-1:1);
+  R = rand (n, b) - 0.5;
+  t = inf (1, 3); to = inf; t_floor = inf;
+  for k = 1:10
+    tic; Z = coarse_correction (R, block, weight, U, order); t(1) = min (t(1), toc);
+    Y = R + 0;
+    tic; coarse_correction (Y, block, weight, U, order); t(2) = min (t(2), toc);
+    tic; Z = octave_two_level (R, P, lower, reversed, order, block, weight); to = min (to, toc);
+    tic; Z = output_floor (Z); t_floor = min (t_floor, toc);
+  end
+  agree = norm (Y - octave_two_level (R, P, lower, reversed, order, block, weight), 'fro') / norm (Y, 'fro');
+  name = sprintf ('coarse_correction(R, ...), R %d x %d, %d coarse nodes, %d entries in U', ...
+                  n, b, m, nnz (U));
+  printf ('%s: in place %.2f ms, with an output %.2f ms (floor %.2f ms), Octave''s step %.2f ms: ratio %.2f in place (relative difference %.1e)\n', ...
+          name, 1e3 * t(2), 1e3 * t(1), 1e3 * t_floor, 1e3 * to, to / t(2), agree);
+  report_row ([name ', in place'], t(2), 'P''*R, two sparse triangular solves, the gather', to);
+  report_row ([name ', with an output'], t(1), 'P''*R, two sparse triangular solves, the gather', to);
+  report_row ([name ', with an output'], t(1), 'floor: an untouched output of its size', t_floor);
+end
+
+% R + P*(inv(A) - I)*P'*R with Octave's operations, the factor's two solves
+% both as lower triangular ones (Octave's upper solve is slower).
+function Z = octave_two_level (R, P, lower, reversed, order, block, weight)
+  Rc = P' * R;
+  Y = lower \ Rc(order, :);
+  Y = reversed \ Y(end:-1:1, :);
+  E = zeros (size (Rc));
+  E(order(end:-1:1), :) = Y;
+  E = E - Rc;
+  Z = weight .* E(block, :) + R;
 end
 
 % 20 constraint columns, each the indicator of a random 5 % of the pixels.

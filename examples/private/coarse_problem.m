@@ -22,7 +22,9 @@ function coarse = coarse_problem(N, NL, NS, d, blockOf, project, local)
 %                 alone (its Cholesky factor stays sparse, the far and long
 %                 links would fill it): an approximate inverse of I - N, the
 %                 shifted Laplacian whose smallest eigenvalues are the ones
-%                 sought; empty when the factor cannot be had.
+%                 sought; empty when the factor cannot be had. It works in
+%                 R's own storage (COARSE_CORRECTION in place), so R is
+%                 overwritten: pass a block that nothing else holds.
 n = numel(blockOf);
 blocks = max(blockOf);
 volume = accumarray(blockOf(:), d(:), [blocks 1]);
@@ -51,18 +53,10 @@ sigma = 1e-3;
 if failed
   coarse.precondition = [];
 else
-  % the two triangular solves both as lower ones, the second on the
-  % factor with its rows and columns reversed: Octave's solve with an
-  % upper triangular sparse matrix is some three times slower
-  factor.lower = U';
-  factor.reversed = U(end:-1:1, end:-1:1);
-  factor.order = order;
-  factor.back = order(end:-1:1);
-  clear U;
   if isempty(project)
-    coarse.precondition = @(R) two_level(R, P, factor, blockOf, weight);
+    coarse.precondition = @(R) two_level(R, blockOf(:), weight, U, order);
   else
-    coarse.precondition = @(R) project(two_level(R, P, factor, blockOf, weight));
+    coarse.precondition = @(R) project(two_level(R, blockOf(:), weight, U, order));
   end
 end
 end
@@ -74,21 +68,12 @@ C = M + M' - P' * spdiags(diag(L), 0, size(L, 1), size(L, 1)) * P;
 C = (C + C') / 2;
 end
 
-function Z = two_level(R, P, factor, blockOf, weight)
-% The coarse solve on the blocks' part of R, the rest of R as it is; P*Y
-% as a gather (Octave's sparse-times-full is slow, its transpose is not).
-% The factor is U with U'*U = A(order, order); U\Y is J*((J*U*J)\(J*Y))
-% with J the reversal.
-Rc = P' * R;
-Y = factor.lower \ Rc(factor.order, :);
-Y = factor.reversed \ Y(end:-1:1, :);
-E = zeros(size(Rc));
-E(factor.back, :) = Y;
-E = E - Rc;
-% the weights in place on the gathered rows (BROADCAST_VECTOR_OP, on every
-% core): half the time of weight .* E(blockOf, :), which makes one more
-% array of R's size
-Z = E(blockOf, :);
-broadcast_vector_op(Z, weight, '.*', 'col');
-Z = Z + R;
+function R = two_level(R, blockOf, weight, U, order)
+% R + P*(inv(A) - I)*P'*R, U'*U = A(order, order), in R's own storage: the
+% restriction, the two triangular solves and the gather in one threaded
+% call (on the sample scaled 4 x, 35 ms a 12-column block against 155 ms
+% for Octave's P'*R, its sparse solves and the gather, and against some
+% 45 ms more for a new array of the result, which the host fills and
+% copies).
+coarse_correction(R, blockOf, weight, U, order);
 end

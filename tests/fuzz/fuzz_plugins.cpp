@@ -901,7 +901,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   config.allowUnassigned = !envFlag("PIXGRAPH_FUZZ_STRICT_OUTPUTS");
   // The plug-ins that, without an output, write their result over input 1.
   static const char *const inPlace[] = {"broadcast_vector_op", "unit_norm_columns",
-                                        "diag_scale_sparse", "block_combine"};
+                                        "diag_scale_sparse", "block_combine",
+                                        "coarse_correction"};
   for (const char *known : inPlace) config.inPlace |= config.name == known;
   config.poison = !envFlag("PIXGRAPH_FUZZ_NO_POISON");
   return 0;

@@ -318,6 +318,10 @@ LOWER16 = sp(16, 16, [list(range(j, 16)) for j in range(16)],
              [(5 * k) % 9 - 4 for k in range(136)])
 
 
+# The upper Cholesky factor of [2 1; 1 2] (rounded), the diagonal last in each column.
+UPPER2 = sp(2, 2, [[0], [0, 1]], [1.5, 0.5, 1.25])
+
+
 def block(rows, cols):
     """A rows x cols block of vectors with small integer values."""
     return num("double", [rows, cols], [(7 * k) % 11 - 5 for k in range(rows * cols)])
@@ -446,6 +450,17 @@ SEEDS = {
                              num("double", [2, 1], [1, -1])]),
         "no_terms": call(1, [num("double", [4, 0], []), num("double", [0, 3], [])]),
     },
+    "coarse_correction": {
+        "usage_example": call(1, [col("double", [1, 0, 0]), col("double", [1, 1, 2]),
+                                  col("double", [1, 1, 1]), UPPER2, row([1, 2])]),
+        "in_place_two_columns": call(0, [num("double", [3, 2], [1, 0, 0, 0, 1, -1]),
+                                         col("double", [2, 1, 2]), col("double", [0.5, -1, 2]),
+                                         UPPER2, row([2, 1])]),
+        "no_rows": call(1, [num("double", [0, 2], []), num("double", [0, 0], []),
+                            num("double", [0, 0], []), UPPER2, row([1, 2])]),
+        "order_repeated": call(1, [col("double", [1, 0, 0]), col("double", [1, 1, 2]),
+                                   col("double", [1, 1, 1]), UPPER2, row([2, 2])]),
+    },
     "simplex_projection": {
         "usage_example": call(1, [row([1, 1.5, -2.1]), scalar(3)]),
         "vertex": call(1, [row([0.5, 0, 0]), scalar(3)]),
@@ -561,6 +576,10 @@ SIZE_SEEDS = {
         "result_of_2to31_rows": call(1, [empty(2147483646, 0), empty(0, 1)]),
         "in_place_no_rows": call(0, [empty(0, 65536), filled("double", [1, 4096], 1)]),
     },
+    "coarse_correction": {
+        "no_rows_2to31_columns": call(1, [empty(0, 2147483646), num("double", [0, 0], []),
+                                          num("double", [0, 0], []), UPPER2, row([1, 2])]),
+    },
     "broadcast_vector_op": {
         "empty_A_of_2to31_columns": call(1, [empty(0, 2147483646), row([2]), word(".*"),
                                              word("row")]),
@@ -620,6 +639,11 @@ def band(n, values_seed=0, imag=False):
     count = sum(len(c) for c in columns)
     return sp(n, n, columns, small_ints(count, values_seed),
               small_ints(count, values_seed + 3) if imag else None)
+
+
+# An 8 x 8 upper bidiagonal factor, its diagonal 2 to 9 and last in each column.
+BIDIAGONAL8 = sp(8, 8, [[0]] + [[j - 1, j] for j in range(1, 8)],
+                 [2] + [v for j in range(1, 8) for v in (1, j + 2)])
 
 
 def broadcast_seeds():
@@ -684,6 +708,16 @@ SHARED_SEEDS = {
                                    num("double", [8, 8], small_ints(64, 2))]),
         "shared_tall": call(1, [col("int32", labels_of(64, 4)),
                                 num("double", [64, 4], small_ints(256, 5))]),
+    },
+    "coarse_correction": {
+        "shared_tall": call(1, [num("double", [64, 5], small_ints(320, 12)),
+                                col("double", [k // 8 + 1 for k in range(64)]),
+                                col("double", small_ints(64, 13)), BIDIAGONAL8,
+                                row([3, 1, 4, 8, 5, 2, 6, 7])]),
+        "shared_in_place": call(0, [num("double", [64, 4], small_ints(256, 14)),
+                                    col("double", [(k * 5) % 8 + 1 for k in range(64)]),
+                                    col("double", small_ints(64, 15)), BIDIAGONAL8,
+                                    row(list(range(1, 9)))]),
     },
     "broadcast_vector_op": broadcast_seeds(),
 }

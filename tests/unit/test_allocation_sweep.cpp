@@ -354,6 +354,21 @@ std::vector<Path> paths() {
                  "Not enough memory for the work buffer of the rows written in place (64 "
                  "values)."}}});
 
+  // The work buffer (which marks the order's entries first), then the result.
+  const auto coarseInputs = [] {
+    return args(column({1, 0, 0}), column({1, 1, 2}), column({1, 1, 1}),
+                sparse(2, 2, {0, 1, 3}, {0, 0, 1}, {2, 0.5, 1.5}), dense(1, 2, {2, 1}));
+  };
+  const Failure coarseWork = {"coarse_correction:outOfMemory",
+                              "Not enough memory for the work buffer (6 values)."};
+  p.push_back({"coarse_correction",
+               "with an output",
+               1,
+               coarseInputs,
+               {coarseWork,
+                {"coarse_correction:outOfMemory", "Not enough memory for the 3 x 1 result."}}});
+  p.push_back({"coarse_correction", "in place", 0, coarseInputs, {coarseWork}});
+
   // The work storage, then the output.
   for (const char *name : {"coarse_to_fine_fit", "tile_sweep_fit"})
     p.push_back({name, "mode 0", 1, fitInputs, {kFitWork, kFitOutput}});

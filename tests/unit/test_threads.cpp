@@ -25,6 +25,7 @@
 #include "gateway_checks.h"
 #include "graph/window_pair_map_kernel.h"
 #include "operators/block_dense_kernel.h"
+#include "operators/coarse_correction_kernel.h"
 #include "operators/diag_scale_sparse_kernel.h"
 #include "operators/projected_sym_product_kernel.h"
 #include "operators/unit_norm_columns_kernel.h"
@@ -550,6 +551,41 @@ TEST(Threads, BlockDenseProducts) {
       "block_combine", 1, [&] { return args(A(), K()); }, "block_combine(A, K)");
   expectSameBits(
       "block_combine", 0, [&] { return args(A(), K()); }, "block_combine(A, K) in place", 0);
+}
+
+// The two-level correction of a tall block (blocks of 16 rows, a banded
+// factor, a permuted order): the restriction by columns, the solves by
+// groups of four columns and the rows in blocks, with an output and in
+// place, for twelve columns and for five (a group of one).
+TEST(Threads, CoarseCorrection) {
+  const std::size_t n = 200000, m = n / 16;
+  std::vector<mwIndex> jc = {0}, ir;
+  std::vector<double> pr;
+  for (std::size_t c = 0; c < m; ++c) {
+    for (std::size_t r = c >= 2 ? c - 2 : 0; r < c; ++r) {
+      ir.push_back(static_cast<mwIndex>(r));
+      pr.push_back(0.3 * threads::hashValue(r + 7 * c) - 0.15);
+    }
+    ir.push_back(static_cast<mwIndex>(c));
+    pr.push_back(2.0 + threads::hashValue(c));
+    jc.push_back(static_cast<mwIndex>(ir.size()));
+  }
+  std::vector<double> order(m), block(n);
+  for (std::size_t i = 0; i < m; ++i) order[i] = static_cast<double>(i * 7919 % m + 1);
+  for (std::size_t i = 0; i < n; ++i) block[i] = static_cast<double>(i / 16 + 1);
+  const parallel::Blocks rows = pixgraph::coarseRowBlocks(n, 12);
+  expectFifteenThreads(rows.work, rows.count, parallel::kStreamingGrain, "coarse rows");
+  for (std::size_t b : {12, 5}) {
+    auto make = [&] {
+      return args(dense(n, b, hashed(n * b, 83, -1.0, 1.0)), column(block),
+                  column(hashed(n, 89, 0.1, 1.0)),
+                  sparse(static_cast<mwSize>(m), static_cast<mwSize>(m), jc, ir, pr),
+                  column(order));
+    };
+    const std::string what = "coarse_correction, " + std::to_string(b) + " columns";
+    expectSameBits("coarse_correction", 1, make, what);
+    expectSameBits("coarse_correction", 0, make, what + ", in place", 0);
+  }
 }
 
 TEST(Threads, EveryFailedAllocationOfALargeCallEndsCleanly) {
