@@ -19,7 +19,8 @@ function [V, lambda, info] = block_eigensolver(apply, n, k, varargin)
 %                (default 1e-4)
 %   'maxIter'    the most iterations (default 500); when they run out the
 %                solver warns (id <caller>:notConverged) and returns the
-%                best vectors it has
+%                best vectors of the iterations from the 50th on (from
+%                half the cap for a cap below 100)
 %   'start'      an N x m start block (m >= K): vectors near the wanted
 %                ones make the solve short; by default a fixed
 %                low-discrepancy block, so that every run repeats
@@ -83,6 +84,7 @@ AS(:, 1:m) = AX * Z(:, order);
 clear X AX;
 p = 0;
 best = struct('residual', Inf, 'X', [], 'lambda', lambda);
+keepFrom = min(50, ceil(opts.maxIter / 2));
 for iteration = 1:opts.maxIter
   R = AS(:, 1:m) - S(:, 1:m) .* lambda';
   residuals = column_norms(R) / max(abs(lambda(1)), realmin);
@@ -90,11 +92,14 @@ for iteration = 1:opts.maxIter
     break;
   end
   % the best block so far is what a stop at the cap returns: past the
-  % accuracy that rounding allows, the residuals wander and may grow; kept
-  % as a copy (+ 0), since a slice would share the storage of S, which
-  % BLOCK_COMBINE overwrites in place; its product is made again only if
-  % it is returned, which saves a copy of the block every iteration
-  if max(residuals(1:k)) < best.residual
+  % accuracy that rounding allows, the residuals wander and may grow. Kept
+  % only from iteration keepFrom on, where a solve has run long: one that
+  % converges improves at nearly every iteration, and a copy of the block
+  % each time (0.18 GB and some 30 ms on the sample scaled 4 x) would be
+  % spent for nothing. Kept as a copy (+ 0), since a slice would share the
+  % storage of S, which BLOCK_COMBINE overwrites in place; its product is
+  % made again only if it is returned
+  if iteration >= keepFrom && max(residuals(1:k)) < best.residual
     best = struct('residual', max(residuals(1:k)), 'X', S(:, 1:m) + 0, 'lambda', lambda);
   end
   info.iterations = iteration;
