@@ -38,10 +38,6 @@ switch opts.solver
     start = [];
     precondition = [];
     coarseProducts = 0;
-    if isfield(op, 'project')
-      % a start that meets the operator's constraints
-      start = op.project(fixed_start(n, m));
-    end
     if isfield(op, 'coarse') && n >= 20000
       coarse = op.coarse();
       sub.n = size(coarse.Nc, 1);
@@ -56,6 +52,11 @@ switch opts.solver
       start = coarse.P * subInfo.block(:, 1:m);
       precondition = coarse.precondition;
       coarseProducts = subInfo.products;
+    elseif isfield(op, 'project')
+      % a start that meets the operator's constraints, made only where no
+      % coarse start replaces it (on the sample scaled 4 x the fixed block
+      % alone took 0.74 s, and was thrown away)
+      start = op.project(fixed_start(n, m));
     end
     [V, lambda, info] = block_eigensolver(op.apply, n, k, 'tol', opts.tol, 'start', start, ...
                                           'blockSize', m, 'precondition', precondition, ...
