@@ -12,6 +12,15 @@
 %   column j having the very bits of PROJECTED_SYM_PRODUCT(X(:, j), L, A, R)
 %   whatever b and the number of threads.
 %
+%   PROJECTED_SYM_PRODUCT(X, L, A, R, Y, FIRST), called without an output,
+%   writes the same bits into Y(:, FIRST:FIRST+b-1) in Y's own storage
+%   instead of returning a new array (b = 1 for the vector form), as an
+%   in-place MEX call does: the other columns of Y keep their values, and
+%   every variable that shares Y's data sees the change too. An iterative
+%   solver that keeps its products in one array saves the host's fill and
+%   copy of the result and the copy into that array. Y must not share its
+%   storage with X.
+%
 %   X  full double: a vector of at least n values, n = rows(L), read as X(:);
 %      or, for the block form, an n x b matrix. The block form is taken
 %      exactly when X is a matrix (two dimensions) with n rows and more than
@@ -25,7 +34,9 @@
 %      qr(A) is n x k and is refused), or chol(A'*A) in sparse form.
 %
 %   Y  full double n x 1, P*W*P*X; n x b in the block form. X itself is not
-%      changed.
+%      changed. Written into: a full real double matrix of n rows and at
+%      least FIRST + b - 1 columns.
+%   FIRST  the first column of Y written, a whole number from 1.
 %
 %   The block form takes b times the work buffers of the vector form (2*n +
 %   6*k doubles) and, for its product with W, the work buffer of the block
@@ -33,13 +44,19 @@
 %   node in at most one constraint) it works in Y itself and needs only the
 %   6*k*b doubles beside that product's buffer.
 %
-%   Errors: projected_sym_product:nargin for fewer than four inputs;
+%   Errors: projected_sym_product:nargin for fewer than four inputs, five,
+%   more than six, or six with an output;
 %   projected_sym_product:input when X is not a full double array or L, A or
 %   R not a sparse double matrix; projected_sym_product:size for an X of
 %   fewer than n values, an L with more rows than columns, an A without n
 %   rows or an R that is not k x k; projected_sym_product:triangular when a
-%   column of R does not end with its diagonal entry;
-%   projected_sym_product:outOfMemory for the result or the work buffers.
+%   column of R does not end with its diagonal entry; for the form that
+%   writes into Y, projected_sym_product:input when Y is not a full real
+%   double matrix or FIRST not a number, projected_sym_product:size when Y
+%   has not n rows or FIRST is not a whole number from 1 to columns(Y) - b + 1,
+%   projected_sym_product:shared when Y shares its storage with X;
+%   projected_sym_product:outOfMemory for the result or the work buffers
+%   (Y is then not written).
 %   A zero diagonal entry of R is not detected and gives Inf or NaN values.
 %
 %   Example:
@@ -50,6 +67,10 @@
 %     1
 %     >> Y = projected_sym_product([1 0; 0 1; 0 0], tril(W), A, qr(A, 0));
 %     >> disp(isequal(Y(:, 2), projected_sym_product([0; 1; 0], tril(W), A, qr(A, 0))))
+%     1
+%     >> Z = zeros(3, 4);
+%     >> projected_sym_product([1 0; 0 1; 0 0], tril(W), A, qr(A, 0), Z, 2);
+%     >> disp(isequal(Z(:, 2:3), Y) && ~any(Z(:, [1 4])(:)))
 %     1
 %
 %

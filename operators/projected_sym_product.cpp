@@ -2,11 +2,16 @@
 // returns P*W*P*x, W symmetric and stored as its lower triangle, P the
 // projector onto the complement of the columns of A and R the triangular
 // factor of A (A'*A = R'*R); for an n x b X, the n x b P*W*P*X, each column
-// the bits of the vector call on it. Every input is checked against what the
-// product reads before anything is created; the eight work buffers (nine
-// when the product with W is shared among threads or takes a block) are
-// freed before the call returns, on its out-of-memory exit too.
+// the bits of the vector call on it. projected_sym_product(X, W, A, R, Y,
+// first), without an output, writes the same bits into Y(:, first:first+b-1)
+// in Y's own storage instead of a new array. Every input is checked against
+// what the product reads before anything is created or written; the eight
+// work buffers (nine when the product with W is shared among threads or
+// takes a block) are freed before the call returns, on its out-of-memory
+// exit too.
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "mex.h"
 #include "mex_util/inputs.h"
@@ -39,11 +44,60 @@ void requireDiagonalLast(const Arrays &R) {
   }
 }
 
+// Whether the values of a and b (full, or sparse: their values) overlap in
+// memory.
+bool shareStorage(const mxArray *a, const mxArray *b) {
+  const auto count = [](const mxArray *m) {
+    return mxIsSparse(m) ? static_cast<std::size_t>(mxGetJc(m)[mxGetN(m)])
+                         : mxGetNumberOfElements(m);
+  };
+  const std::size_t na = count(a), nb = count(b);
+  if (na == 0 || nb == 0) return false;
+  const auto a0 = reinterpret_cast<std::uintptr_t>(mxGetPr(a));
+  const auto b0 = reinterpret_cast<std::uintptr_t>(mxGetPr(b));
+  return a0 < b0 + nb * sizeof(double) && b0 < a0 + na * sizeof(double);
+}
+
+// The target of the form that writes into Y (input 5): Y(:, first) onward, b
+// columns of n rows, in Y's own storage, which no other input may share.
+double *targetColumns(const mxArray *const prhs[], std::size_t n, std::size_t b) {
+  const mxArray *Y = prhs[4];
+  pixgraph::requireFullDoubleMatrix(Y, "projected_sym_product:input", "Y (input 5)");
+  const double first = pixgraph::readNumber(prhs[5], "projected_sym_product:input",
+                                            "first (input 6)");
+  const std::size_t columns = mxGetN(Y);
+  const bool fits = mxGetM(Y) == n && b <= columns && first >= 1 &&
+                    first <= static_cast<double>(columns - b + 1) && first == std::floor(first);
+  if (!fits) {
+    mexErrMsgIdAndTxt("projected_sym_product:size",
+                      "Y (input 5) must have n = %llu rows and columns first (input 6) to first + "
+                      "%llu - 1, a whole number of them from 1; it is %llu x %llu and first is "
+                      "%g.",
+                      wide(n), wide(b), wide(mxGetM(Y)), wide(columns), first);
+  }
+  for (int k = 0; k < 4; ++k) {
+    if (shareStorage(Y, prhs[k])) {
+      mexErrMsgIdAndTxt("projected_sym_product:shared",
+                        "Y (input 5) must not share its storage with input %d; pass a copy.",
+                        k + 1);
+    }
+  }
+  return mxGetPr(Y) + (static_cast<std::size_t>(first) - 1) * n;
+}
+
 }  // namespace
 
-extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   pixgraph::requireInputs(nrhs, 4, "projected_sym_product:nargin",
                           "projected_sym_product needs four inputs, x, W, A and R");
+  const bool into = nrhs >= 6;
+  if (nrhs == 5 || nrhs > 6 || (into && nlhs > 0)) {
+    mexErrMsgIdAndTxt("projected_sym_product:nargin",
+                      "projected_sym_product takes x, W, A and R, and returns the product, or "
+                      "those and Y and first, and writes it into Y; got %d input(s) and %d "
+                      "output(s).",
+                      nrhs, nlhs);
+  }
   // Class checks first, so that every later read is of the form it expects;
   // imaginary parts are not read.
   const mxArray *xIn = prhs[0];
@@ -80,10 +134,17 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
   const std::size_t vectors =
       pixgraph::productColumns(n, mxGetNumberOfDimensions(xIn), mxGetM(xIn), mxGetN(xIn));
 
-  mxArray *y = mxCreateDoubleMatrix(W.rows, static_cast<mwSize>(vectors), mxREAL);
-  if (y == nullptr) {
-    mexErrMsgIdAndTxt("projected_sym_product:outOfMemory",
-                      "Not enough memory for the %llu x %llu result.", wide(n), wide(vectors));
+  mxArray *y = nullptr;
+  double *out = nullptr;
+  if (into) {
+    out = targetColumns(prhs, n, vectors);
+  } else {
+    y = mxCreateDoubleMatrix(W.rows, static_cast<mwSize>(vectors), mxREAL);
+    if (y == nullptr) {
+      mexErrMsgIdAndTxt("projected_sym_product:outOfMemory",
+                        "Not enough memory for the %llu x %llu result.", wide(n), wide(vectors));
+    }
+    out = mxGetPr(y);
   }
   const pixgraph::SymmetricSize size = pixgraph::symmetricSize<mwIndex>(W.rows, W.Jc);
   const int threads = pixgraph::callThreads(size.work, size.count, pixgraph::kSymmetricGrain);
@@ -97,39 +158,49 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
         projection.constraint.work, projection.constraint.count, pixgraph::kConstraintGrain);
     projection.tileThreads = pixgraph::callThreads(projection.tiles.work, projection.tiles.count,
                                                    pixgraph::kConstraintGrain);
-    // the result is free until the product writes it
-    projection.rowsDistinct = pixgraph::constraintRowsDistinct(A, mxGetPr(y));
   }
-  // Each buffer of the vector form once for every vector.
+  // Each buffer of the vector form once for every vector: the six of k
+  // values and the product's first, then, where the block form does not
+  // work in the result itself, u and v.
   const std::size_t nb = pixgraph::saturatingProduct(n, vectors);
   const std::size_t kb = pixgraph::saturatingProduct(k, vectors);
-  pixgraph::ProjectionWork work;
-  double **buffers[] = {&work.t1, &work.t3, &work.t2, &work.u,     &work.v,
-                        &work.t4, &work.t5, &work.t6, &work.blocks};
+  pixgraph::ProjectionWork work{};
+  double **buffers[] = {&work.t1, &work.t3,     &work.t2, &work.t4, &work.t5,
+                        &work.t6, &work.blocks, &work.u,  &work.v};
   const std::size_t blocksLength =
       vectors > 1 ? pixgraph::blockWorkLength(plan, n, vectors) : plan.workLength();
-  // u and v only where the block form does not work in the result itself
-  const std::size_t uv = vectors == 1 || !projection.rowsDistinct ? nb : 1;
-  const std::size_t lengths[] = {kb, kb, kb, uv, uv, kb, kb, kb, blocksLength};
-  const int bufferCount = blocksLength > 0 ? 9 : 8;
-  for (int b = 0; b < bufferCount; ++b) {
+  std::size_t lengths[] = {kb, kb, kb, kb, kb, kb, blocksLength, nb, nb};
+  const auto take = [&](int b) {
     // One element at least, so that a null result always means no memory.
     *buffers[b] = pixgraph::workDoubles(lengths[b] > 0 ? lengths[b] : 1);
-    if (*buffers[b] == nullptr) {
-      for (int taken = 0; taken < b; ++taken) mxFree(*buffers[taken]);
-      mxDestroyArray(y);
-      mexErrMsgIdAndTxt("projected_sym_product:outOfMemory",
-                        "Not enough memory for the work buffers (%llu and %llu values).", wide(nb),
-                        wide(kb));
-    }
+    if (*buffers[b] != nullptr) return;
+    for (int t = 0; t < b; ++t)
+      if (*buffers[t] != nullptr) mxFree(*buffers[t]);
+    if (y != nullptr) mxDestroyArray(y);
+    mexErrMsgIdAndTxt("projected_sym_product:outOfMemory",
+                      "Not enough memory for the work buffers (%llu and %llu values).", wide(nb),
+                      wide(kb));
+  };
+  for (int b = 0; b < 6; ++b) take(b);
+  if (blocksLength > 0) take(6);
+  if (vectors > 1) {
+    // The product's buffer (n + its parts, times the columns: at least n
+    // values) is free until the product writes it; the target columns are
+    // not written before the product is made
+    projection.rowsDistinct = pixgraph::constraintRowsDistinct(A, work.blocks);
   }
+  // u and v only where the block form does not work in the result itself
+  if (vectors > 1 && projection.rowsDistinct) lengths[7] = lengths[8] = 1;
+  take(7);
+  take(8);
 
   if (vectors == 1) {
-    pixgraph::projectedSymProduct(W, A, R, x, work, plan, threads, mxGetPr(y));
+    pixgraph::projectedSymProduct(W, A, R, x, work, plan, threads, out);
   } else {
     pixgraph::projectedSymProductBlock(W, A, R, x, vectors, work, plan, threads, projection,
-                                       mxGetPr(y));
+                                       out);
   }
-  for (int b = 0; b < bufferCount; ++b) mxFree(*buffers[b]);
-  plhs[0] = y;
+  for (double **buffer : buffers)
+    if (*buffer != nullptr) mxFree(*buffer);
+  if (!into) plhs[0] = y;
 }

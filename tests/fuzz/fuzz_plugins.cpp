@@ -3,8 +3,9 @@
 // and output count, class, shape, sparse and complex input and options
 // structure. Every call must end with outputs or a host error, use the host
 // correctly, leave its inputs as they were (but for the documented in-place
-// writes) and leave no block, nor on a return or a failed allocation any
-// array, for the host to reclaim; anything else stops the run, and so does a
+// writes: input 1, or projected_sym_product's Y) and leave no block, nor on a
+// return or a failed allocation any array, for the host to reclaim; anything
+// else stops the run, and so does a
 // call that takes longer than libFuzzer's -timeout.
 //
 // The plug-in is named by --plugin=<name> or PIXGRAPH_FUZZ_PLUGIN=<name> (a
@@ -59,6 +60,9 @@ struct Config {
   bool allowUnassigned = false;
   // Called without outputs, the plug-in writes its result over input 1.
   bool inPlace = false;
+  // Called without outputs and with six inputs, the plug-in writes its
+  // result into input 5 (projected_sym_product's Y).
+  bool intoInput5 = false;
   bool poison = true;
 };
 Config config;
@@ -904,6 +908,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
                                         "diag_scale_sparse", "block_combine",
                                         "coarse_correction"};
   for (const char *known : inPlace) config.inPlace |= config.name == known;
+  config.intoInput5 = config.name == "projected_sym_product";
   config.poison = !envFlag("PIXGRAPH_FUZZ_NO_POISON");
   return 0;
 }
@@ -928,8 +933,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     std::vector<std::string> before(inputs.size());
     for (std::size_t k = 0; k < inputs.size(); ++k) snapshot(inputs[k], before[k]);
-    std::string shapeBefore;
-    if (!inputs.empty()) snapshot(inputs[0], shapeBefore, false);
+    // the shapes alone, for the input a call writes
+    std::vector<std::string> shapes(inputs.size());
+    for (std::size_t k = 0; k < inputs.size(); ++k) snapshot(inputs[k], shapes[k], false);
 
     if (config.print) {
       call = describeCall(nlhs, inputs, options.failAt);
@@ -955,13 +961,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!problems.empty()) stop("output problems: " + problems);
     if (!r.ok && isHostMisuse(r.errorId)) stop("host misuse: " + r.errorId + ": " + r.errorText);
     // The in-place write is the result of a call that succeeds; a refused
-    // call leaves even input 1 as it was.
-    const bool writesInput1 = config.inPlace && nlhs == 0 && r.ok;
+    // call leaves even the input it writes as it was.
+    std::size_t written = inputs.size();
+    if (nlhs == 0 && r.ok && config.inPlace) written = 0;
+    if (nlhs == 0 && r.ok && config.intoInput5 && inputs.size() == 6) written = 4;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
-      const bool values = !(writesInput1 && k == 0);
+      const bool values = k != written;
       std::string after;
       snapshot(inputs[k], after, values);
-      if (after != (values ? before[k] : shapeBefore))
+      if (after != (values ? before[k] : shapes[k]))
         stop("the call changed input " + std::to_string(k + 1));
     }
     // Blocks are never left, on any exit: Octave does not reclaim the texts of

@@ -407,13 +407,24 @@ SEEDS = {
         "block_of_seventeen": call(1, [block(9, 17), LOWER9, A9, R9]),
         "block_no_constraints": call(1, [block(16, 5), LOWER16, sp(16, 0, [], []),
                                          sp(0, 0, [], [])]),
-        "block_product_buffer_fails": call(1, [block(9, 2), LOWER9, A9, R9], fail_at=9),
+        "block_product_buffer_fails": call(1, [block(9, 2), LOWER9, A9, R9], fail_at=7),
         # Constraints that share no row, rows 5 and 8 in none: the block form
         # projects these by constraints, in its result.
         "block_disjoint_rows_free": call(1, [block(9, 4), LOWER9,
                                              sp(9, 3, [[0, 1, 2], [3, 4], [6, 7]], [1] * 7),
                                              sp(3, 3, [[0], [1], [2]],
                                                 [math.sqrt(3), math.sqrt(2), math.sqrt(2)])]),
+        # Written into columns 2 and 3 of Y, on shared and on disjoint
+        # constraints; a first past the end; u refused after the rows' check.
+        "into_Y": call(0, [block(9, 2), LOWER9, A9, R9, block(9, 4), scalar(2)]),
+        "into_Y_disjoint": call(0, [block(9, 4), LOWER9,
+                                    sp(9, 3, [[0, 1, 2], [3, 4], [6, 7]], [1] * 7),
+                                    sp(3, 3, [[0], [1], [2]],
+                                       [math.sqrt(3), math.sqrt(2), math.sqrt(2)]),
+                                    block(9, 5), scalar(1)]),
+        "into_Y_first_past_end": call(0, [block(9, 2), LOWER9, A9, R9, block(9, 2), scalar(2)]),
+        "into_Y_u_fails": call(0, [block(9, 2), LOWER9, A9, R9, block(9, 4), scalar(2)],
+                               fail_at=7),
     },
     "sym_row_sums": {
         "lower_triangle": call(1, [LOWER3]),

@@ -2,7 +2,8 @@ function test_projected_sym_product ()
 % projected_sym_product (the Octave build) against P*W*P*x with
 % P = I - A*((A'*A)\A') and R from Octave's economy qr(A, 0), including no
 % constraints, x in the span of A, the block form against P*W*P*X and
-% against the vector calls on its columns, and the inputs it refuses.
+% against the vector calls on its columns, the form that writes into columns
+% of Y, and the inputs it refuses.
   rand ('state', 8);
   for sz = {[50 1], [120 4], [300 20]}
     n = sz{1}(1); k = sz{1}(2);
@@ -56,4 +57,24 @@ function test_projected_sym_product ()
   % the non-economy factor is n x k
   check_id (@() projected_sym_product (x, L, A, qr (A)), 'projected_sym_product:size');
   check_id (@() projected_sym_product (x, L, A, R'), 'projected_sym_product:triangular');
+
+  % written into columns of Y: the bits of the result, the other columns kept
+  for b = [1 5]
+    X = rand (n, b) - 0.5;
+    Y = rand (n, b + 3);
+    kept = Y;
+    projected_sym_product (X, L, A, R, Y, 3);
+    assert (isequal (Y(:, 3:b + 2), projected_sym_product (X, L, A, R)), 'into Y, b = %d', b);
+    assert (isequal (Y(:, [1 2 b + 3]), kept(:, [1 2 b + 3])), 'into Y, b = %d: others', b);
+  end
+  check_id (@() projected_sym_product (X, L, A, R, Y), 'projected_sym_product:nargin');
+  check_id (@() projected_sym_product (X, L, A, R, Y, 5), 'projected_sym_product:size');
+  check_id (@() projected_sym_product (X, L, A, R, Y(1:end - 1, :), 1), 'projected_sym_product:size');
+  check_id (@() projected_sym_product (X, L, A, R, single (Y), 1), 'projected_sym_product:input');
+  check_id (@() into_itself (X, L, A, R), 'projected_sym_product:shared');
+end
+
+function into_itself (X, L, A, R)
+% X as its own target.
+  projected_sym_product (X, L, A, R, X, 1);
 end

@@ -331,3 +331,106 @@ TEST(ProjectedSymProduct, OutOfMemoryAtEveryAllocation) {
     EXPECT_EQ(k, b == 1 ? 9 : 10) << "b = " << b;
   }
 }
+
+// Written into Y(:, first:first+b-1): the bits of the product returned, for
+// one vector and blocks, on shared and disjoint constraints, whatever Y held
+// there (NaN), every other column of Y untouched; no output array, and on a
+// failed work buffer nothing written. The refusals of the form.
+TEST(ProjectedSymProduct, WrittenIntoColumnsOfY) {
+  std::mt19937 gen(35);
+  const std::size_t n = 20;
+  for (const bool disjoint : {false, true}) {
+    Problem p = randomProblem(static_cast<int>(n), 3, gen);
+    if (disjoint) p.a = disjointConstraints(static_cast<int>(n), 3, true, gen);
+    for (const std::size_t b : {1, 4, 13}) {
+      const std::string what = std::string(disjoint ? "disjoint" : "shared") + ", b = " +
+                               std::to_string(b);
+      const std::vector<double> X = reference::randomVector(n * b, gen);
+      const std::vector<ArrayPtr> inputs = p.inputs(dense(n, static_cast<mwSize>(b), X));
+      const CallResult returned = projected(inputs);
+      ASSERT_TRUE(returned.ok) << what << ": " << returned.errorText;
+      const std::vector<double> want = values(returned.out(0));
+      const std::size_t columns = b + 3, first = 3;
+      std::vector<double> held(n * columns);
+      for (std::size_t e = 0; e < held.size(); ++e) held[e] = static_cast<double>(e);
+      for (std::size_t e = (first - 1) * n; e < (first - 1 + b) * n; ++e) held[e] = NAN;
+      ArrayPtr Y = dense(n, static_cast<mwSize>(columns), held);
+      ArrayPtr at = scalar(static_cast<double>(first));
+      std::vector<const mxArray *> raw = gateway::raw(inputs);
+      raw.push_back(Y.get());
+      raw.push_back(at.get());
+      const CallResult r = plugin("projected_sym_product").call(0, raw);
+      ASSERT_TRUE(r.ok) << what << ": " << r.errorText;
+      EXPECT_EQ(r.leftBlocks, 0) << what;
+      EXPECT_EQ(r.allocations, returned.allocations - 1) << what << ": an output was made";
+      std::vector<double> expected = held;
+      std::copy(want.begin(), want.end(),
+                expected.begin() + static_cast<std::ptrdiff_t>((first - 1) * n));
+      EXPECT_EQ(values(Y.get()), expected) << what;
+      // A failed allocation, at any of them, writes nothing.
+      for (long k = 0; k < r.allocations; ++k) {
+        ArrayPtr Z = dense(n, static_cast<mwSize>(columns), held);
+        raw[4] = Z.get();
+        const CallResult failed = plugin("projected_sym_product").call(0, raw, CallOptions{k});
+        EXPECT_EQ(failed.errorId, "projected_sym_product:outOfMemory") << what << ", " << k;
+        EXPECT_EQ(failed.leftBlocks, 0) << what;
+        const std::vector<double> kept = values(Z.get());
+        for (std::size_t e = 0; e < kept.size(); ++e)
+          EXPECT_TRUE(kept[e] == held[e] || (std::isnan(kept[e]) && std::isnan(held[e])))
+              << what << ", failAt " << k << ", entry " << e << " written";
+      }
+    }
+  }
+
+  auto x = [] { return dense(3, 2, {1, 2, 3, 4, 5, 6}); };
+  auto W = [] { return sparse(3, 3, {0, 2, 3, 4}, {0, 2, 1, 2}, {2, 1, 3, 4}); };
+  auto A = [] { return sparse(3, 2, {0, 2, 3}, {0, 1, 2}, {1, 1, 1}); };
+  auto R = [] { return sparse(2, 2, {0, 1, 3}, {0, 0, 1}, {1.5, 0.5, 1}); };
+  auto Y = [](mwSize m, mwSize c) {
+    return dense(m, c, std::vector<double>(static_cast<std::size_t>(m) * c, 0.0));
+  };
+  using gateway::exactly;
+  using gateway::withId;
+  const std::string sizeText =
+      "Y (input 5) must have n = 3 rows and columns first (input 6) to first + 2 - 1, a whole "
+      "number of them from 1; it is 3 x 4 and first is 4.";
+  const gateway::Refusal cases[] = {
+      {"five inputs", args(x(), W(), A(), R(), Y(3, 4)),
+       exactly("projected_sym_product:nargin",
+               "projected_sym_product takes x, W, A and R, and returns the product, or those and "
+               "Y and first, and writes it into Y; got 5 input(s) and 0 output(s).")},
+      {"seven inputs", args(x(), W(), A(), R(), Y(3, 4), scalar(1), scalar(1)),
+       withId("projected_sym_product:nargin")},
+      {"sparse Y", args(x(), W(), A(), R(), sparse(3, 4, {0, 0, 0, 0, 0}, {}, {}), scalar(1)),
+       exactly("projected_sym_product:input", "Y (input 5) must be a full real double array.")},
+      {"single Y", args(x(), W(), A(), R(), numeric(mxSINGLE_CLASS, 3, 2, {0, 0, 0, 0, 0, 0}),
+                        scalar(1)),
+       withId("projected_sym_product:input")},
+      {"first a text", args(x(), W(), A(), R(), Y(3, 4), string("a")), withId("projected_sym_product:size")},
+      {"no first", args(x(), W(), A(), R(), Y(3, 4), dense(0, 0, {})),
+       withId("projected_sym_product:input")},
+      {"first past the end", args(x(), W(), A(), R(), Y(3, 4), scalar(4)),
+       exactly("projected_sym_product:size", sizeText)},
+      {"first 0", args(x(), W(), A(), R(), Y(3, 4), scalar(0)), withId("projected_sym_product:size")},
+      {"first 1.5", args(x(), W(), A(), R(), Y(3, 4), scalar(1.5)),
+       withId("projected_sym_product:size")},
+      {"first NaN", args(x(), W(), A(), R(), Y(3, 4), scalar(NAN)),
+       withId("projected_sym_product:size")},
+      {"Y of 2 rows", args(x(), W(), A(), R(), Y(2, 4), scalar(1)),
+       withId("projected_sym_product:size")},
+      {"Y of 1 column", args(x(), W(), A(), R(), Y(3, 1), scalar(1)),
+       withId("projected_sym_product:size")},
+  };
+  gateway::expectRefused("projected_sym_product", cases, 0);
+  // With an output as well.
+  const CallResult both = gateway::call("projected_sym_product", 1,
+                                        args(x(), W(), A(), R(), Y(3, 4), scalar(1)));
+  EXPECT_EQ(both.errorId, "projected_sym_product:nargin");
+  // Y given as x too.
+  ArrayPtr shared = Y(3, 4), w = W(), a = A(), r = R(), one = scalar(1);
+  const CallResult self = plugin("projected_sym_product")
+                              .call(0, {shared.get(), w.get(), a.get(), r.get(), shared.get(),
+                                        one.get()});
+  EXPECT_EQ(self.errorId, "projected_sym_product:shared");
+  EXPECT_EQ(self.errorText, "Y (input 5) must not share its storage with input 1; pass a copy.");
+}

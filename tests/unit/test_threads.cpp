@@ -553,6 +553,23 @@ TEST(Threads, BlockDenseProducts) {
       "block_combine", 0, [&] { return args(A(), K()); }, "block_combine(A, K) in place", 0);
 }
 
+// The projected product written into columns of Y, on both kinds of
+// constraints: the serial build's bits at every thread count.
+TEST(Threads, ProjectedProductWrittenIntoY) {
+  const std::size_t n = bandOrder(), b = 12;
+  const Constraints c(n), tiles(n, true);
+  for (const Constraints *k : {&c, &tiles}) {
+    auto make = [&] {
+      return args(dense(n, b, hashed(n * b, 97, -0.5, 0.5)), farReachingMatrix(), k->A(), k->R(),
+                  dense(n, b + 2, hashed(n * (b + 2), 101, -1.0, 1.0)), scalar(2));
+    };
+    expectSameBits("projected_sym_product", 0, make,
+                   std::string("projected_sym_product into Y, ") +
+                       (k == &c ? "shared constraints" : "tiles"),
+                   4);
+  }
+}
+
 // The two-level correction of a tall block (blocks of 16 rows, a banded
 // factor, a permuted order): the restriction by columns, the solves by
 // groups of four columns and the rows in blocks, with an output and in
