@@ -28,6 +28,16 @@ function [V, lambda, info] = block_eigensolver(apply, n, k, varargin)
 %                K + max(3, ceil(K / 2)), or the start block's width)
 %   'name'       the caller's name for the identifiers of errors and
 %                warnings (default 'block_eigensolver')
+%   'precondition'  a handle that returns an approximate inverse of the
+%                shifted operator times a block of residuals; it may work in
+%                the block's own storage (default none)
+%   'applyInto'  a handle that writes the product of a block X into columns
+%                FIRST onward of Y in Y's own storage, APPLYINTO(X, Y, FIRST)
+%                (PROJECTED_SYM_PRODUCT's form that writes into Y): the
+%                products of the new directions then go straight into the
+%                solver's array of products, without a new array of the
+%                result, which the host fills and copies, nor a copy into
+%                that array (default none: APPLY and a copy)
 %
 % INFO holds iterations, products (the calls of APPLY), columns (the
 % vectors multiplied, all calls together), residuals (the relative residual
@@ -38,7 +48,7 @@ function [V, lambda, info] = block_eigensolver(apply, n, k, varargin)
 % product holds NaN or Inf. The plug-ins BLOCK_GRAM and BLOCK_COMBINE must
 % be on the path.
 opts = struct('tol', 1e-4, 'maxIter', 500, 'start', [], 'blockSize', [], ...
-              'name', 'block_eigensolver', 'precondition', []);
+              'name', 'block_eigensolver', 'precondition', [], 'applyInto', []);
 for a = 1:2:numel(varargin)
   opts.(varargin{a}) = varargin{a + 1};
 end
@@ -118,10 +128,17 @@ for iteration = 1:opts.maxIter
   % W outside the span of X, for a well-conditioned basis (the lengths of
   % the basis vectors do not matter: RITZ scales them away)
   W = W - block_combine(S(:, 1:m), block_gram(S(:, 1:m), W));
-  [AW, info] = product(apply, W, info, name);
   w = size(W, 2);
   S(:, m + p + 1:m + p + w) = W;
-  AS(:, m + p + 1:m + p + w) = AW;
+  if isempty(opts.applyInto)
+    [AW, info] = product(apply, W, info, name);
+    AS(:, m + p + 1:m + p + w) = AW;
+  else
+    % straight into AS, which nothing else holds (its slices are temporary)
+    opts.applyInto(W, AS, m + p + 1);
+    info.products = info.products + 1;
+    info.columns = info.columns + w;
+  end
   clear W AW;
   % Rayleigh-Ritz on the basis through its Gram matrices; every step after
   % it (the new vectors, the steps outside them, their lengths) is worked

@@ -1,7 +1,8 @@
 function [V, lambda, info] = leading_eigenvectors(op, k, opts, name)
 % The k leading eigenvectors V (n x k) and eigenvalues lambda (descending) of
 % the symmetric operator OP (fields n and apply, a handle that multiplies a
-% block of vectors; optionally coarse, a handle giving the coarse problem
+% block of vectors; optionally applyInto, a handle that writes that product
+% into columns of an array, and coarse, a handle giving the coarse problem
 % of COARSE_PROBLEM), by opts.solver:
 %   'block'  BLOCK_EIGENSOLVER; from the coarse problem's eigenvectors,
 %            interpolated, and preconditioned by its factor where OP has
@@ -58,9 +59,13 @@ switch opts.solver
       % alone took 0.74 s, and was thrown away)
       start = op.project(fixed_start(n, m));
     end
+    applyInto = [];
+    if isfield(op, 'applyInto')
+      applyInto = op.applyInto;
+    end
     [V, lambda, info] = block_eigensolver(op.apply, n, k, 'tol', opts.tol, 'start', start, ...
                                           'blockSize', m, 'precondition', precondition, ...
-                                          'name', name);
+                                          'applyInto', applyInto, 'name', name);
     info.coarseProducts = coarseProducts;
 end
 end
