@@ -3,7 +3,8 @@ function test_block_eigensolver ()
 % fixed start to a temporary folder so that a test can call it) against eig on matrices
 % with clustered leading eigenvalues, as the normalised affinities of
 % images have them: the eigenpairs to the tolerance, the same bits on every
-% run, the products counted, the iteration cap, and the refusals.
+% run, the products counted, the products written into the solver's array,
+% the iteration cap, and the refusals.
   here = fileparts (mfilename ('fullpath'));
   folder = tempname ();
   mkdir (folder);
@@ -50,6 +51,19 @@ function test_block_eigensolver ()
   assert (lambda, plainLambda, 1e-10);
   assert (helped.products < plain.products / 3, 'helped %d, plain %d', helped.products, ...
           plain.products);
+
+  % the products of the new directions written into the solver's array
+  % (projected_sym_product's form with Y, without constraints) give the
+  % bits of the products returned, and are counted alike
+  L = tril (sparse (A));
+  none = sparse (n, 0);
+  returned = @(X) projected_sym_product (X, L, none, sparse (0, 0));
+  into = @(X, Y, first) projected_sym_product (X, L, none, sparse (0, 0), Y, first);
+  [V1, lambda1, info1] = block_eigensolver (returned, n, 8, 'tol', 1e-8);
+  [V2, lambda2, info2] = block_eigensolver (returned, n, 8, 'tol', 1e-8, 'applyInto', into);
+  assert (isequal (V1, V2) && isequal (lambda1, lambda2), 'applyInto: other bits');
+  assert (info1.products == info2.products && info1.columns == info2.columns);
+  assert (info2.converged && abs (lambda2 - values(1:8)) < 1e-10);
 
   % driven to a tight tolerance (1e-8; rounding allows about 1e-10 here),
   % the steps become tiny and nearly dependent on the vectors: no spurious
