@@ -4,8 +4,10 @@
 #ifndef PIXGRAPH_TESTS_SPARSE_REFERENCE_H
 #define PIXGRAPH_TESTS_SPARSE_REFERENCE_H
 
+#include <cmath>
 #include <cstddef>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "mexhost.h"
@@ -139,6 +141,29 @@ inline std::vector<double> solveTriangular(const Dense &t, const std::vector<dou
     x[static_cast<std::size_t>(i)] = s / t.at(i, i);
   }
   return x;
+}
+
+// G*c = b for a k x k G (by columns) by Gaussian elimination with partial
+// pivoting.
+inline std::vector<double> solveDense(std::vector<double> G, std::vector<double> b) {
+  const std::size_t k = b.size();
+  for (std::size_t c = 0; c < k; ++c) {
+    std::size_t p = c;
+    for (std::size_t i = c + 1; i < k; ++i)
+      if (std::fabs(G[i + c * k]) > std::fabs(G[p + c * k])) p = i;
+    for (std::size_t j = 0; j < k; ++j) std::swap(G[c + j * k], G[p + j * k]);
+    std::swap(b[c], b[p]);
+    for (std::size_t i = c + 1; i < k; ++i) {
+      const double f = G[i + c * k] / G[c + c * k];
+      for (std::size_t j = c; j < k; ++j) G[i + j * k] -= f * G[c + j * k];
+      b[i] -= f * b[c];
+    }
+  }
+  for (std::size_t c = k; c-- > 0;) {
+    for (std::size_t j = c + 1; j < k; ++j) b[c] -= G[c + j * k] * b[j];
+    b[c] /= G[c + c * k];
+  }
+  return b;
 }
 
 inline std::vector<double> randomVector(std::size_t n, std::mt19937 &gen) {

@@ -87,27 +87,6 @@ ArrayPtr orderOf(const Coarse &c) {
   return column(o);
 }
 
-// x = A \ b by Gaussian elimination with partial pivoting.
-std::vector<double> denseSolve(std::size_t m, std::vector<double> A, std::vector<double> b) {
-  for (std::size_t k = 0; k < m; ++k) {
-    std::size_t p = k;
-    for (std::size_t i = k + 1; i < m; ++i)
-      if (std::fabs(A[i + k * m]) > std::fabs(A[p + k * m])) p = i;
-    for (std::size_t j = 0; j < m; ++j) std::swap(A[k + j * m], A[p + j * m]);
-    std::swap(b[k], b[p]);
-    for (std::size_t i = k + 1; i < m; ++i) {
-      const double f = A[i + k * m] / A[k + k * m];
-      for (std::size_t j = k; j < m; ++j) A[i + j * m] -= f * A[k + j * m];
-      b[i] -= f * b[k];
-    }
-  }
-  for (std::size_t k = m; k-- > 0;) {
-    for (std::size_t j = k + 1; j < m; ++j) b[k] -= A[k + j * m] * b[j];
-    b[k] /= A[k + k * m];
-  }
-  return b;
-}
-
 // R + P*(inv(A) - I)*P'*R, column by column.
 std::vector<double> expected(const Coarse &c, std::size_t n, std::size_t b,
                               const std::vector<double> &R, const std::vector<double> &block,
@@ -117,7 +96,7 @@ std::vector<double> expected(const Coarse &c, std::size_t n, std::size_t b,
     std::vector<double> r(c.m, 0.0);
     for (std::size_t i = 0; i < n; ++i)
       r[static_cast<std::size_t>(block[i]) - 1] += weight[i] * R[i + j * n];
-    const std::vector<double> x = denseSolve(c.m, c.A, r);
+    const std::vector<double> x = reference::solveDense(c.A, r);
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t k = static_cast<std::size_t>(block[i]) - 1;
       Z[i + j * n] += weight[i] * (x[k] - r[k]);

@@ -25,28 +25,6 @@ CallResult projected(const std::vector<ArrayPtr> &inputs, const CallOptions &o =
   return gateway::call("projected_sym_product", 1, inputs, o);
 }
 
-// G*c = b by Gaussian elimination with partial pivoting.
-std::vector<double> solveDense(std::vector<double> G, std::vector<double> b) {
-  const std::size_t k = b.size();
-  for (std::size_t c = 0; c < k; ++c) {
-    std::size_t p = c;
-    for (std::size_t i = c + 1; i < k; ++i)
-      if (std::fabs(G[i + c * k]) > std::fabs(G[p + c * k])) p = i;
-    for (std::size_t j = 0; j < k; ++j) std::swap(G[c + j * k], G[p + j * k]);
-    std::swap(b[c], b[p]);
-    for (std::size_t i = c + 1; i < k; ++i) {
-      const double f = G[i + c * k] / G[c + c * k];
-      for (std::size_t j = c; j < k; ++j) G[i + j * k] -= f * G[c + j * k];
-      b[i] -= f * b[c];
-    }
-  }
-  for (std::size_t c = k; c-- > 0;) {
-    for (std::size_t j = c + 1; j < k; ++j) b[c] -= G[c + j * k] * b[j];
-    b[c] /= G[c + c * k];
-  }
-  return b;
-}
-
 std::vector<double> gram(const Dense &a) {
   const Dense at = reference::transpose(a);
   std::vector<double> G(static_cast<std::size_t>(a.n) * a.n);
@@ -62,7 +40,7 @@ std::vector<double> gram(const Dense &a) {
 std::vector<double> project(const Dense &a, const std::vector<double> &v) {
   if (a.n == 0) return v;
   const std::vector<double> c =
-      solveDense(gram(a), reference::multiply(reference::transpose(a), v));
+      reference::solveDense(gram(a), reference::multiply(reference::transpose(a), v));
   const std::vector<double> Ac = reference::multiply(a, c);
   std::vector<double> out(v);
   for (std::size_t i = 0; i < out.size(); ++i) out[i] -= Ac[i];
@@ -121,6 +99,12 @@ Dense disjointConstraints(int n, int k, bool everyRow, std::mt19937 &gen) {
     if (everyRow || i % 5 != 4) a.at(i, i % k) = value(gen);
   return a;
 }
+
+// A problem of three nodes and two constraints for the refusals: the lower
+// triangle W, the constraints A and their factor R.
+ArrayPtr threeNodeW() { return sparse(3, 3, {0, 2, 3, 4}, {0, 2, 1, 2}, {2, 1, 3, 4}); }
+ArrayPtr threeNodeA() { return sparse(3, 2, {0, 2, 3}, {0, 1, 2}, {1, 1, 1}); }
+ArrayPtr threeNodeR() { return sparse(2, 2, {0, 1, 3}, {0, 0, 1}, {1.5, 0.5, 1}); }
 
 }  // namespace
 
@@ -252,9 +236,7 @@ TEST(ProjectedSymProduct, ShapesOfTheBlockForm) {
 TEST(ProjectedSymProduct, RefusesWhatItCannotReadSafely) {
   // n = 3, k = 2.
   auto x = [] { return column({1, 2, 3}); };
-  auto W = [] { return sparse(3, 3, {0, 2, 3, 4}, {0, 2, 1, 2}, {2, 1, 3, 4}); };
-  auto A = [] { return sparse(3, 2, {0, 2, 3}, {0, 1, 2}, {1, 1, 1}); };
-  auto R = [] { return sparse(2, 2, {0, 1, 3}, {0, 0, 1}, {1.5, 0.5, 1}); };
+  const auto W = threeNodeW, A = threeNodeA, R = threeNodeR;
   auto full = [](mwSize m, mwSize n) {
     return dense(m, n, std::vector<double>(static_cast<std::size_t>(m) * n, 1.0));
   };
@@ -383,9 +365,7 @@ TEST(ProjectedSymProduct, WrittenIntoColumnsOfY) {
   }
 
   auto x = [] { return dense(3, 2, {1, 2, 3, 4, 5, 6}); };
-  auto W = [] { return sparse(3, 3, {0, 2, 3, 4}, {0, 2, 1, 2}, {2, 1, 3, 4}); };
-  auto A = [] { return sparse(3, 2, {0, 2, 3}, {0, 1, 2}, {1, 1, 1}); };
-  auto R = [] { return sparse(2, 2, {0, 1, 3}, {0, 0, 1}, {1.5, 0.5, 1}); };
+  const auto W = threeNodeW, A = threeNodeA, R = threeNodeR;
   auto Y = [](mwSize m, mwSize c) {
     return dense(m, c, std::vector<double>(static_cast<std::size_t>(m) * c, 0.0));
   };
