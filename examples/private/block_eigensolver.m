@@ -39,9 +39,10 @@ function [V, lambda, info] = block_eigensolver(apply, n, k, varargin)
 %                result, which the host fills and copies, nor a copy into
 %                that array (default none: APPLY and a copy)
 %
-% INFO holds iterations, products (the calls of APPLY), columns (the
-% vectors multiplied, all calls together), residuals (the relative residual
-% norms of the K vectors returned) and converged (true when all K met tol).
+% INFO holds iterations, products (the calls of APPLY and APPLYINTO),
+% columns (the vectors multiplied, all calls together), residuals (the
+% relative residual norms of the K vectors returned) and converged (true
+% when all K met tol).
 %
 % Errors: <name>:k when K is not a whole number from 1 to N - 1, <name>:apply
 % when APPLY returns an array of the wrong size, <name>:notFinite when a
