@@ -147,17 +147,21 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
     out = mxGetPr(y);
   }
   const pixgraph::SymmetricSize size = pixgraph::symmetricSize<mwIndex>(W.rows, W.Jc);
-  const int threads = pixgraph::callThreads(size.work, size.count, pixgraph::kSymmetricGrain);
+  // the host asked once for the product and both projections
+  pixgraph::HostThreads host;
+  const int threads =
+      pixgraph::callThreads(size.work, size.count, pixgraph::kSymmetricGrain, host);
   const pixgraph::SymmetricBlocks plan =
       pixgraph::planSymmetricBlocks<mwIndex>(W.rows, W.Ir, W.Jc, false, threads);
   pixgraph::ProjectionPlan projection;
   projection.constraint = pixgraph::constraintBlocks(A, R, vectors);
   projection.tiles = pixgraph::tileBlocks(A, vectors);
   if (vectors > 1) {
-    projection.constraintThreads = pixgraph::callThreads(
-        projection.constraint.work, projection.constraint.count, pixgraph::kConstraintGrain);
-    projection.tileThreads = pixgraph::callThreads(projection.tiles.work, projection.tiles.count,
-                                                   pixgraph::kConstraintGrain);
+    projection.constraintThreads =
+        pixgraph::callThreads(projection.constraint.work, projection.constraint.count,
+                              pixgraph::kConstraintGrain, host);
+    projection.tileThreads = pixgraph::callThreads(
+        projection.tiles.work, projection.tiles.count, pixgraph::kConstraintGrain, host);
   }
   // Each buffer of the vector form once for every vector: the six of k
   // values and the product's first, then, where the block form does not

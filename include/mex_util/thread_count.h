@@ -46,14 +46,35 @@ inline int hostThreads() {
 constexpr std::uint64_t kLargestSharedWork = std::uint64_t(1) << 16;
 #endif
 
+// The host's answer, asked at most once for all the kernels of one call,
+// and only when one of them is large enough to share.
+class HostThreads {
+ public:
+  int get() {
+    if (count_ == 0) count_ = hostThreads();
+    return count_;
+  }
+
+ private:
+  int count_ = 0;
+};
+
 // The threads for work units cut into blocks by grain: 1 for a call too
-// small to share, which then never asks the host.
-inline int callThreads(std::uint64_t work, int blocks, const parallel::Grain &grain) {
+// small to share, which then never asks the host; host answers for every
+// kernel of the call.
+inline int callThreads(std::uint64_t work, int blocks, const parallel::Grain &grain,
+                       HostThreads &host) {
   if (blocks <= 1 || work < 2 * grain.threadWork) return 1;
 #if defined(PIXGRAPH_SMALL_GRAINS)
   if (work > kLargestSharedWork) return 1;
 #endif
-  return parallel::threadsFor(work, blocks, hostThreads(), grain);
+  return parallel::threadsFor(work, blocks, host.get(), grain);
+}
+
+// The same for a call of one kernel.
+inline int callThreads(std::uint64_t work, int blocks, const parallel::Grain &grain) {
+  HostThreads host;
+  return callThreads(work, blocks, grain, host);
 }
 
 }  // namespace pixgraph
