@@ -16,18 +16,6 @@ namespace {
 
 unsigned long long wide(std::size_t k) { return static_cast<unsigned long long>(k); }
 
-// Whether the values of a and b overlap in memory (a variable passed twice,
-// or two that share their data).
-bool shareStorage(const mxArray *a, const mxArray *b) {
-  const std::size_t na = mxGetNumberOfElements(a), nb = mxGetNumberOfElements(b);
-  if (na == 0 || nb == 0) return false;
-  const auto *pa = reinterpret_cast<const char *>(mxGetPr(a));
-  const auto *pb = reinterpret_cast<const char *>(mxGetPr(b));
-  const std::uintptr_t a0 = reinterpret_cast<std::uintptr_t>(pa),
-                       b0 = reinterpret_cast<std::uintptr_t>(pb);
-  return a0 < b0 + nb * sizeof(double) && b0 < a0 + na * sizeof(double);
-}
-
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
@@ -71,7 +59,7 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   if (n == 0 || r == 0) return;
   // A panel of rows for every row block and, when K shares A's storage, a
   // copy of K, since the rows written would change the coefficients read.
-  const bool copyK = shareStorage(A, K);
+  const bool copyK = pixgraph::shareStorage(A, K);
   const std::uint64_t panels =
       static_cast<std::uint64_t>(blocks.count) * pixgraph::combinePanelSize(r);
   const std::uint64_t values = panels + (copyK ? static_cast<std::uint64_t>(p) * r : 0);

@@ -11,8 +11,8 @@
 
 #include "mex.h"
 #include "mex_util/inputs.h"
-#include "mex_util/symmetric_call.h"
 #include "mex_util/thread_count.h"
+#include "mex_util/work_buffer.h"
 #include "operators/coarse_correction_kernel.h"
 
 namespace {
@@ -63,16 +63,6 @@ void requireUpperTriangular(const mxArray *U, std::size_t m) {
   }
 }
 
-// Whether the values of a and b overlap in memory (the same variable given
-// twice, or two that share their data).
-bool shareStorage(const mxArray *a, const mxArray *b) {
-  const std::size_t na = mxGetNumberOfElements(a), nb = mxGetNumberOfElements(b);
-  if (na == 0 || nb == 0) return false;
-  const auto a0 = reinterpret_cast<std::uintptr_t>(mxGetPr(a));
-  const auto b0 = reinterpret_cast<std::uintptr_t>(mxGetPr(b));
-  return a0 < b0 + nb * sizeof(double) && b0 < a0 + na * sizeof(double);
-}
-
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
@@ -97,7 +87,7 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   const bool inPlace = nlhs == 0;
   if (inPlace) {
     for (const mxArray *other : {block, weight, order}) {
-      if (shareStorage(R, other)) {
+      if (pixgraph::shareStorage(R, other)) {
         mexErrMsgIdAndTxt("coarse_correction:shared",
                           "In place, R (input 1) must not share its storage with another input; "
                           "pass a copy or ask for the result.");

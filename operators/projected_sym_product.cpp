@@ -44,20 +44,6 @@ void requireDiagonalLast(const Arrays &R) {
   }
 }
 
-// Whether the values of a and b (full, or sparse: their values) overlap in
-// memory.
-bool shareStorage(const mxArray *a, const mxArray *b) {
-  const auto count = [](const mxArray *m) {
-    return mxIsSparse(m) ? static_cast<std::size_t>(mxGetJc(m)[mxGetN(m)])
-                         : mxGetNumberOfElements(m);
-  };
-  const std::size_t na = count(a), nb = count(b);
-  if (na == 0 || nb == 0) return false;
-  const auto a0 = reinterpret_cast<std::uintptr_t>(mxGetPr(a));
-  const auto b0 = reinterpret_cast<std::uintptr_t>(mxGetPr(b));
-  return a0 < b0 + nb * sizeof(double) && b0 < a0 + na * sizeof(double);
-}
-
 // The target of the form that writes into Y (input 5): Y(:, first) onward, b
 // columns of n rows, in Y's own storage, which no other input may share.
 double *targetColumns(const mxArray *const prhs[], std::size_t n, std::size_t b) {
@@ -76,7 +62,7 @@ double *targetColumns(const mxArray *const prhs[], std::size_t n, std::size_t b)
                       wide(n), wide(b), wide(mxGetM(Y)), wide(columns), first);
   }
   for (int k = 0; k < 4; ++k) {
-    if (shareStorage(Y, prhs[k])) {
+    if (pixgraph::shareStorage(Y, prhs[k])) {
       mexErrMsgIdAndTxt("projected_sym_product:shared",
                         "Y (input 5) must not share its storage with input %d; pass a copy.",
                         k + 1);

@@ -128,6 +128,22 @@ inline void requireSquare(std::size_t rows, std::size_t columns, const char *id,
   }
 }
 
+// Whether the double values of a and b overlap in memory (the same variable
+// given twice, or two that share their data): a full array's elements, a
+// sparse matrix's stored values. A plug-in that writes one input in place
+// refuses it, or copies the other first.
+inline bool shareStorage(const mxArray *a, const mxArray *b) {
+  const auto count = [](const mxArray *m) {
+    return mxIsSparse(m) ? static_cast<std::size_t>(mxGetJc(m)[mxGetN(m)])
+                         : mxGetNumberOfElements(m);
+  };
+  const std::size_t na = count(a), nb = count(b);
+  if (na == 0 || nb == 0) return false;
+  const auto a0 = reinterpret_cast<std::uintptr_t>(mxGetPr(a));
+  const auto b0 = reinterpret_cast<std::uintptr_t>(mxGetPr(b));
+  return a0 < b0 + nb * sizeof(double) && b0 < a0 + na * sizeof(double);
+}
+
 }  // namespace pixgraph
 
 #endif

@@ -10,19 +10,10 @@
 
 #include "mex.h"
 #include "mex_util/thread_count.h"
+#include "mex_util/work_buffer.h"
 #include "sparse_kernels/symmetric_blocks.h"
 
 namespace pixgraph {
-
-// count doubles from mxMalloc, not zero-filled: the symmetric kernels write
-// every part of their work before they read it, and a fill of hundreds of
-// megabytes on one thread cost as much as a product of the whole matrix.
-// Null when there is no memory for them or their bytes exceed a size.
-inline double *workDoubles(std::size_t count) {
-  return count <= SIZE_MAX / sizeof(double)
-             ? static_cast<double *>(mxMalloc(count * sizeof(double)))
-             : nullptr;
-}
 
 // The work buffer is the caller's to free (mxFree) when work is not null.
 struct SymmetricCall {
