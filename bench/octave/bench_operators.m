@@ -161,7 +161,7 @@ function bench_coarse_correction ()
   lower = U';
   reversed = U(end:-1:1, end:-1:1);
   R = rand (n, b) - 0.5;
-  t = inf (1, 3); to = inf; t_floor = inf;
+  t = inf (1, 2); to = inf; t_floor = inf;
   for k = 1:10
     tic; Z = coarse_correction (R, block, weight, U, order); t(1) = min (t(1), toc);
     Y = R + 0;

@@ -8,7 +8,7 @@ function [needed, available] = memory_needed(nr, nc, channels, opts, scales)
 %              plug-in returns them and as Octave copies them (16 each);
 %   the solve  the weights (16 a pair) and the block eigensolver's some 22
 %              arrays of a pixel's m values (8 bytes each; 5.97 GB estimated
-%              at 2 MP on two scales against 4.27 GB measured: on the safe
+%              at 2 MP on two scales against 3.93 GB measured: on the safe
 %              side);
 % beside some 200 bytes a pixel of image, cues and embedding.
 pixels = nr * nc;

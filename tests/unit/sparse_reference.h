@@ -166,6 +166,19 @@ inline std::vector<double> solveDense(std::vector<double> G, std::vector<double>
   return b;
 }
 
+// The upper triangular U with U'*U = G for a k x k symmetric positive
+// definite G (by columns), its diagonal positive.
+inline Dense choleskyUpper(const std::vector<double> &G, int k) {
+  Dense u{k, k, std::vector<double>(static_cast<std::size_t>(k) * k, 0.0), {}};
+  for (int j = 0; j < k; ++j)
+    for (int i = 0; i <= j; ++i) {
+      double s = G[static_cast<std::size_t>(i + j * k)];
+      for (int p = 0; p < i; ++p) s -= u.at(p, i) * u.at(p, j);
+      u.at(i, j) = i == j ? std::sqrt(s) : s / u.at(i, i);
+    }
+  return u;
+}
+
 inline std::vector<double> randomVector(std::size_t n, std::mt19937 &gen) {
   std::uniform_real_distribution<double> value(-1.0, 1.0);
   std::vector<double> v(n);

@@ -19,14 +19,13 @@ using gateway::args;
 namespace {
 
 // A coarse problem of order m: a symmetric positive definite A (by
-// columns), its rows and columns permuted by order (0-based), and the sparse
-// upper factor U of A(order, order) with its exact zeros left out.
+// columns), its rows and columns permuted by order (0-based), and the upper
+// factor U of A(order, order), whose exact zeros the sparse form leaves out.
 struct Coarse {
   std::size_t m = 0;
   std::vector<double> A;
   std::vector<std::size_t> order;
-  std::vector<mwIndex> jc, ir;
-  std::vector<double> pr;
+  reference::Dense U;
 };
 
 // A banded A of the given half-width (m - 1 for a full one), diagonally
@@ -34,52 +33,29 @@ struct Coarse {
 Coarse coarseProblem(std::size_t m, std::size_t band, std::mt19937 &gen) {
   Coarse c;
   c.m = m;
-  c.A.assign(m * m, 0.0);
+  std::vector<double> Au(m * m, 0.0);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   for (std::size_t j = 0; j < m; ++j) {
-    for (std::size_t i = j + 1; i < m && i <= j + band; ++i) c.A[i + j * m] = c.A[j + i * m] = u(gen);
+    for (std::size_t i = j + 1; i < m && i <= j + band; ++i) Au[i + j * m] = Au[j + i * m] = u(gen);
   }
   for (std::size_t j = 0; j < m; ++j) {
     double s = 1.0;
-    for (std::size_t i = 0; i < m; ++i) s += std::fabs(c.A[i + j * m]);
-    c.A[j + j * m] = s;
+    for (std::size_t i = 0; i < m; ++i) s += std::fabs(Au[i + j * m]);
+    Au[j + j * m] = s;
   }
-  // The factor is taken of A itself and the permutation put on A: so the
-  // band is U's, and A's rows are moved instead.
-  std::vector<double> Au = c.A;
+  // The factor is taken of the banded matrix itself and the permutation put
+  // on A: so the band is U's, and A's rows are moved instead.
+  c.U = reference::choleskyUpper(Au, static_cast<int>(m));
   c.order.resize(m);
   for (std::size_t i = 0; i < m; ++i) c.order[i] = i;
   std::shuffle(c.order.begin(), c.order.end(), gen);
-  std::vector<double> moved(m * m);
+  c.A.assign(m * m, 0.0);
   for (std::size_t j = 0; j < m; ++j)
-    for (std::size_t i = 0; i < m; ++i) moved[c.order[i] + c.order[j] * m] = Au[i + j * m];
-  c.A = moved;
-  // U'*U = Au by columns of U.
-  std::vector<double> U(m * m, 0.0);
-  for (std::size_t j = 0; j < m; ++j) {
-    for (std::size_t i = 0; i <= j; ++i) {
-      double s = Au[i + j * m];
-      for (std::size_t k = 0; k < i; ++k) s -= U[k + i * m] * U[k + j * m];
-      U[i + j * m] = i == j ? std::sqrt(s) : s / U[i + i * m];
-    }
-  }
-  c.jc.push_back(0);
-  for (std::size_t j = 0; j < m; ++j) {
-    for (std::size_t i = 0; i <= j; ++i) {
-      if (U[i + j * m] != 0.0 || i == j) {
-        c.ir.push_back(static_cast<mwIndex>(i));
-        c.pr.push_back(U[i + j * m]);
-      }
-    }
-    c.jc.push_back(static_cast<mwIndex>(c.ir.size()));
-  }
+    for (std::size_t i = 0; i < m; ++i) c.A[c.order[i] + c.order[j] * m] = Au[i + j * m];
   return c;
 }
 
-ArrayPtr factorOf(const Coarse &c) {
-  const auto m = static_cast<mwSize>(c.m);
-  return sparse(m, m, c.jc, c.ir, c.pr);
-}
+ArrayPtr factorOf(const Coarse &c) { return reference::toSparse(c.U); }
 
 ArrayPtr orderOf(const Coarse &c) {
   std::vector<double> o;

@@ -48,18 +48,7 @@ std::vector<double> project(const Dense &a, const std::vector<double> &v) {
 }
 
 // The upper triangular R with R'*R = A'*A and a positive diagonal.
-Dense choleskyFactor(const Dense &a) {
-  const std::vector<double> G = gram(a);
-  const int k = a.n;
-  Dense r{k, k, std::vector<double>(static_cast<std::size_t>(k) * k, 0.0), {}};
-  for (int j = 0; j < k; ++j)
-    for (int i = 0; i <= j; ++i) {
-      double s = G[static_cast<std::size_t>(i + j * k)];
-      for (int p = 0; p < i; ++p) s -= r.at(p, i) * r.at(p, j);
-      r.at(i, j) = i == j ? std::sqrt(s) : s / r.at(i, i);
-    }
-  return r;
-}
+Dense choleskyFactor(const Dense &a) { return reference::choleskyUpper(gram(a), a.n); }
 
 // Constraints of full column rank: a random sparse part plus one entry per
 // column in a row of its own.
