@@ -120,16 +120,17 @@ void BM_LowerSymProduct(benchmark::State &state) {
   const Affinity &a = affinity();
   const mxArray *L = a.L.get();
   const double *pr = mxGetPr(L);
-  const mwIndex *ir = mxGetIr(L), *jc = mxGetJc(L);
+  const mwIndex *ir = mxGetIr(L);
   Best plugin, read, eigen;
 #ifdef PIXGRAPH_HAVE_EIGEN
+  const mwIndex *jc = mxGetJc(L);
+  double difference = 0;
   using Csc = Eigen::SparseMatrix<double, Eigen::ColMajor, mwIndex>;
   const Eigen::Map<const Csc> lower(static_cast<Eigen::Index>(a.n), static_cast<Eigen::Index>(a.n),
                                     static_cast<Eigen::Index>(a.entries), jc, ir, pr);
   const Eigen::Map<const Eigen::VectorXd> ex(mxGetPr(a.x.get()), static_cast<Eigen::Index>(a.n));
   Eigen::VectorXd ey(static_cast<Eigen::Index>(a.n));
 #endif
-  double difference = 0;
   for (auto _ : state) {
     read.time([&] { benchmark::DoNotOptimize(pixgraph_bench::readOnce(pr, ir, a.entries)); });
     mexhost::CallResult r;
