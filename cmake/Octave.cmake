@@ -99,6 +99,8 @@ if(PIXGRAPH_SANITIZE)
   list(APPEND octave_outputs ${canary_out})
 endif()
 add_custom_target(octave_plugins ALL DEPENDS ${octave_outputs})
+# The same plug-ins as oct-files on Octave's own arrays (<tree>/octave-native).
+include(OctaveNative)
 
 if(NOT OCTAVE_CLI)
   return()
@@ -107,6 +109,9 @@ set(octave_run ${OCTAVE_CLI} --no-gui --norc --no-history --quiet)
 if(NOT PIXGRAPH_SANITIZE)
   add_test(NAME octave COMMAND ${octave_run} ${CMAKE_SOURCE_DIR}/tests/octave/run_tests.m
                                ${OCTAVE_OUT})
+  # The same suite on the Octave-native build.
+  add_test(NAME octave_native COMMAND ${octave_run} ${CMAKE_SOURCE_DIR}/tests/octave/run_tests.m
+                                      ${OCTAVE_NATIVE_OUT})
   # The segmentation examples on one development scene of each kind.
   add_test(NAME quality COMMAND ${octave_run} ${CMAKE_SOURCE_DIR}/tests/quality/test_quality.m
                                 ${OCTAVE_OUT})
@@ -138,7 +143,7 @@ if(NOT PIXGRAPH_SANITIZE)
   set_tests_properties(segment_folder_slurm PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
   # One OpenBLAS thread per Octave: tests run side by side, and OpenBLAS's
   # spinning threads on every core starve the plug-ins' (the Makefile says why).
-  set_property(TEST octave quality build_script help_examples package
+  set_property(TEST octave octave_native quality build_script help_examples package
                segment_folder_interrupt_1 segment_folder_interrupt_3
                segment_folder_out_of_memory segment_folder_slurm
                APPEND PROPERTY ENVIRONMENT OPENBLAS_NUM_THREADS=1)
@@ -162,6 +167,10 @@ set(san_env
 add_test(NAME octave_sanitized COMMAND ${octave_run} ${CMAKE_SOURCE_DIR}/tests/octave/run_tests.m
                                        ${OCTAVE_OUT})
 set_tests_properties(octave_sanitized PROPERTIES ENVIRONMENT "${san_env};OPENBLAS_NUM_THREADS=1")
+add_test(NAME octave_native_sanitized COMMAND ${octave_run}
+         ${CMAKE_SOURCE_DIR}/tests/octave/run_tests.m ${OCTAVE_NATIVE_OUT})
+set_tests_properties(octave_native_sanitized PROPERTIES
+                     ENVIRONMENT "${san_env};OPENBLAS_NUM_THREADS=1")
 # The same loading, on a plug-in that reads one element past an array of
 # Octave's: the run must see it, or the sanitized suite checks nothing.
 add_test(NAME octave_sanitized_sees_faults COMMAND ${octave_run} --eval

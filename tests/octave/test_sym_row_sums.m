@@ -20,6 +20,9 @@ function test_sym_row_sums ()
 
   check_error (@() sym_row_sums (sparse ([1 0; 1 1]) > 0), ...
                '"operators/sym_row_sums.cpp": input array is not a double (input #1)');
+  % an input that Octave's sum refuses: its error, raised inside the call,
+  % reaches the caller as sum's own
+  check_error (@() sym_row_sums ({1, 2}), 'sum: wrong type argument ''cell''');
   check_id (@() sym_row_sums (), 'sym_row_sums:nargin');
   check_id (@() sym_row_sums (sparse (3, 2)), 'sym_row_sums:size');
 end
