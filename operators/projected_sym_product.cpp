@@ -142,7 +142,11 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   pixgraph::ProjectionPlan projection;
   projection.constraint = pixgraph::constraintBlocks(A, R, vectors);
   projection.tiles = pixgraph::tileBlocks(A, vectors);
+  int productThreads = threads;
   if (vectors > 1) {
+    const pixgraph::SymmetricSize product = pixgraph::blockProductSize(plan, vectors);
+    productThreads =
+        pixgraph::callThreads(product.work, product.count, pixgraph::kSymmetricGrain, host);
     projection.constraintThreads =
         pixgraph::callThreads(projection.constraint.work, projection.constraint.count,
                               pixgraph::kConstraintGrain, host);
@@ -174,8 +178,8 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   for (int b = 0; b < 6; ++b) take(b);
   if (blocksLength > 0) take(6);
   if (vectors > 1) {
-    // The product's buffer (n + its parts, times the columns: at least n
-    // values) is free until the product writes it; the target columns are
+    // The product's buffer (X by rows and the parts, n values a column at
+    // least) is free until the product writes it; the target columns are
     // not written before the product is made
     projection.rowsDistinct = pixgraph::constraintRowsDistinct(A, work.blocks);
   }
@@ -187,7 +191,7 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   if (vectors == 1) {
     pixgraph::projectedSymProduct(W, A, R, x, work, plan, threads, out);
   } else {
-    pixgraph::projectedSymProductBlock(W, A, R, x, vectors, work, plan, threads, projection,
+    pixgraph::projectedSymProductBlock(W, A, R, x, vectors, work, plan, productThreads, projection,
                                        out);
   }
   for (double **buffer : buffers)

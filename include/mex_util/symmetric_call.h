@@ -23,15 +23,21 @@ struct SymmetricCall {
 };
 
 // what names the kernel in the message ("the product", "the sums"); with
-// columns > 1 the buffer is that of the block product of so many columns
-// (blockWorkLength).
+// columns > 1 the buffer and the threads are those of the block product of
+// so many columns (blockWorkLength, blockProductSize), the host asked once
+// for the plan and the product.
 inline SymmetricCall prepareSymmetricCall(mwIndex n, const mwIndex *rows, const mwIndex *starts,
                                           bool belowOnly, mxArray *result, const char *id,
                                           const char *what, std::size_t columns = 1) {
   SymmetricCall call;
+  HostThreads host;
   const SymmetricSize size = symmetricSize<mwIndex>(n, starts);
-  call.threads = callThreads(size.work, size.count, kSymmetricGrain);
+  call.threads = callThreads(size.work, size.count, kSymmetricGrain, host);
   call.plan = planSymmetricBlocks<mwIndex>(n, rows, starts, belowOnly, call.threads);
+  if (columns > 1) {
+    const SymmetricSize product = blockProductSize(call.plan, columns);
+    call.threads = callThreads(product.work, product.count, kSymmetricGrain, host);
+  }
   const std::size_t length = columns > 1
                                  ? blockWorkLength(call.plan, static_cast<std::size_t>(n), columns)
                                  : call.plan.workLength();

@@ -269,6 +269,27 @@ class BlockFlags {
   std::atomic<bool> flags_[kMaxBlocks] = {};
 };
 
+// One count per block of the passes made over it, for work that runs every
+// block once a pass (a pass a group of columns, say): a task of pass p waits
+// until a block has done p passes. Each block's passes end in order, and a
+// task waits only on tasks handed out before it, as with BlockFlags.
+class PassCounts {
+ public:
+  static constexpr int kMaxBlocks = 256;
+
+  void raise(int b, int passes) { counts_[b].store(passes, std::memory_order_release); }
+  void waitFor(int b, int passes) const {
+    while (counts_[b].load(std::memory_order_acquire) < passes) {
+#if !defined(PIXGRAPH_SINGLE_THREAD)
+      std::this_thread::yield();
+#endif
+    }
+  }
+
+ private:
+  std::atomic<int> counts_[kMaxBlocks] = {};
+};
+
 }  // namespace parallel
 }  // namespace pixgraph
 

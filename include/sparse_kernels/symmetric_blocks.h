@@ -113,57 +113,53 @@ SymmetricBlocks planSymmetricBlocks(SizeOf<Index> n, const Index *Ir, const Inde
 
 namespace sparse_detail {
 
-// Y (column-major, n = plan.columns[plan.count] rows) over the rows of block
-// t, each of its columns from the parts of every block that reaches them, in
-// block order, each part once its block has been written; the parts hold the
-// columns of a row side by side.
-inline void sumBlockParts(const SymmetricBlocks &plan, const parallel::BlockFlags &written, int t,
-                          const double *work, std::size_t columns, double *__restrict Y) {
+// Columns 0 .. width-1 of Y (column-major, n = plan.columns[plan.count]
+// rows) over the rows of block t, from the parts of every block that reaches
+// them, in block order, each part once ready(b) has returned; part b, at
+// work + plan.offset[b] * ld, holds the columns of a row side by side, ld
+// values a row.
+template <class Ready>
+void sumBlockParts(const SymmetricBlocks &plan, int t, const double *work, std::size_t ld,
+                   std::size_t width, double *__restrict Y, Ready &&ready) {
   const std::size_t n = plan.columns[plan.count];
   const std::size_t first = plan.columns[t], end = plan.columns[t + 1];
-  for (std::size_t j = 0; j < columns; ++j)
+  for (std::size_t j = 0; j < width; ++j)
     for (std::size_t r = first; r < end; ++r) Y[r + j * n] = 0.0;
   for (int b = 0; b < plan.count; ++b) {
     const std::size_t lo = std::max(first, plan.rowFirst[b]);
     const std::size_t hi = std::min(end, plan.rowEnd[b]);
     if (lo >= hi) continue;
-    written.waitFor(b);
-    const double *part = work + plan.offset[b] * columns;
+    ready(b);
+    const double *part = work + plan.offset[b] * ld;
     for (std::size_t r = lo; r < hi; ++r) {
-      const double *row = part + (r - plan.rowFirst[b]) * columns;
-      for (std::size_t j = 0; j < columns; ++j) Y[r + j * n] += row[j];
+      const double *row = part + (r - plan.rowFirst[b]) * ld;
+      for (std::size_t j = 0; j < width; ++j) Y[r + j * n] += row[j];
     }
   }
 }
 
 // Runs columnPass(b, part) for every block, part being its zeroed piece of
-// work (rows from rowFirst[b] on, columns values a row), then sums the parts
-// into Y. Each block writes its zeros itself before it adds: where the
-// buffer's pages are new, a first write maps each page once, where a first
-// read (part[r] += ...) would map the shared zero page and then copy it on
-// the write, twice the page faults, which the threads of a call take in turn
-// on the kernel's page-table lock.
-template <class ColumnPass>
-void runSymmetricBlocks(const SymmetricBlocks &plan, int threads, double *work, std::size_t columns,
-                        double *Y, ColumnPass &&columnPass) {
-  parallel::BlockFlags written;
-  parallel::runBlocks(2 * plan.count, threads, [&](int task) {
-    if (task < plan.count) {
-      double *part = work + plan.offset[task] * columns;
-      std::fill(part, part + (plan.offset[task + 1] - plan.offset[task]) * columns, 0.0);
-      columnPass(task, part);
-      written.raise(task);
-    } else {
-      sumBlockParts(plan, written, task - plan.count, work, columns, Y);
-    }
-  });
-}
-
-// The same for one vector y.
+// work (rows from rowFirst[b] on), then sums the parts into y. Each block
+// writes its zeros itself before it adds: where the buffer's pages are new,
+// a first write maps each page once, where a first read (part[r] += ...)
+// would map the shared zero page and then copy it on the write, twice the
+// page faults, which the threads of a call take in turn on the kernel's
+// page-table lock.
 template <class ColumnPass>
 void runSymmetricBlocks(const SymmetricBlocks &plan, int threads, double *work, double *y,
                         ColumnPass &&columnPass) {
-  runSymmetricBlocks(plan, threads, work, 1, y, columnPass);
+  parallel::BlockFlags written;
+  parallel::runBlocks(2 * plan.count, threads, [&](int task) {
+    if (task < plan.count) {
+      double *part = work + plan.offset[task];
+      std::fill(part, part + (plan.offset[task + 1] - plan.offset[task]), 0.0);
+      columnPass(task, part);
+      written.raise(task);
+    } else {
+      sumBlockParts(plan, task - plan.count, work, 1, 1, y,
+                    [&written](int b) { written.waitFor(b); });
+    }
+  });
 }
 
 }  // namespace sparse_detail
@@ -202,46 +198,162 @@ inline std::size_t saturatingProduct(std::size_t a, std::size_t b) {
   return b != 0 && a > SIZE_MAX / b ? SIZE_MAX : a * b;
 }
 
-// Doubles of work buffer for the block product of columns columns:
-// x by rows, then the blocks' parts by rows (for one block, the result by
-// rows); SIZE_MAX when that does not fit.
-inline std::size_t blockWorkLength(const SymmetricBlocks &plan, std::size_t n,
-                                   std::size_t columns) {
-  const std::size_t parts = plan.count > 1 ? plan.workLength() : n;
-  return parts > SIZE_MAX - n ? SIZE_MAX : saturatingProduct(n + parts, columns);
+// The block product of many columns takes them a group at a time, every
+// group through all the blocks before the next: the work buffer holds x and
+// one group's parts (the plan's work length times the group's width), at
+// most kGroupParts doubles of parts, or four columns, the kernel's widest
+// step, where four already pass that. A banded matrix, whose parts are some
+// two rows a row, takes a dozen columns in one pass; far links, which
+// stretch every block's part over many rows, take fewer at a time and read
+// the matrix once a group. On the sample's far links (parts of 3.7 rows a
+// row) a dozen columns in one pass took a 53 MB buffer, which the C library
+// maps afresh at every call beyond 32 MiB, and its page faults cost twice the
+// product; in groups of four it takes 25 MB. More than kMaxGroups groups
+// widen the groups.
+constexpr std::size_t kGroupParts = std::size_t(3) << 20;
+constexpr std::size_t kMaxGroups = std::size_t(1) << 16;
+
+// The width of the groups (the last may be narrower) for an explicit width
+// (0: the one the plan's parts give), at least one and at most columns.
+inline std::size_t groupWidth(const SymmetricBlocks &plan, std::size_t columns,
+                              std::size_t width = 0) {
+  if (width == 0) {
+    const std::size_t parts = plan.workLength();
+    width = parts == 0 || saturatingProduct(parts, columns) <= kGroupParts
+                ? columns
+                : std::max<std::size_t>(4, kGroupParts / parts / 4 * 4);
+  }
+  width = std::max(width, columns / kMaxGroups + (columns % kMaxGroups != 0));
+  return std::max<std::size_t>(1, std::min(width, columns));
+}
+
+// Doubles of work buffer for the block product of columns columns in groups
+// of width (0: groupWidth's): x by rows, a group after another, then one
+// group's parts by rows, width values a row; for one block, a copy of X,
+// which the product reads where Y is X. SIZE_MAX when that does not fit.
+inline std::size_t blockWorkLength(const SymmetricBlocks &plan, std::size_t n, std::size_t columns,
+                                   std::size_t width = 0) {
+  const std::size_t x = saturatingProduct(n, columns);
+  if (plan.count <= 1) return x;
+  const std::size_t parts = saturatingProduct(plan.workLength(), groupWidth(plan, columns, width));
+  return parts > SIZE_MAX - x ? SIZE_MAX : x + parts;
+}
+
+// The columns of a block product with a one-block plan cut into blocks, each
+// column a pass over the matrix's work.
+inline parallel::Blocks columnBlocks(const SymmetricBlocks &plan, std::size_t columns) {
+  const std::uint64_t work =
+      columns != 0 && plan.work > UINT64_MAX / columns ? UINT64_MAX : plan.work * columns;
+  return parallel::blocksEvenly(columns, work, kSymmetricGrain);
+}
+
+// The work of the block product of columns columns (a pass over the
+// matrix's work for each) and the blocks it is shared in: the plan's blocks
+// for every group, or for one block, columnBlocks. A gateway asks the
+// threads for these once it has the plan.
+inline SymmetricSize blockProductSize(const SymmetricBlocks &plan, std::size_t columns,
+                                      std::size_t width = 0) {
+  const parallel::Blocks byColumns = columnBlocks(plan, columns);
+  if (plan.count <= 1) return {byColumns.work, byColumns.count};
+  const std::size_t w = groupWidth(plan, columns, width);
+  const std::size_t groups = columns / w + (columns % w != 0);
+  const std::size_t blocks = groups * static_cast<std::size_t>(plan.count);
+  return {byColumns.work, static_cast<int>(std::min<std::size_t>(blocks, parallel::kMaxThreads))};
 }
 
 // Y = (L + L' - D)*X for the columns columns of X (column-major, n rows),
 // column j the bits of CSRsymm_VecMult_CAB_double_tril_blocks on X(:, j)
-// with the same plan, whatever columns and threads are. work holds
-// blockWorkLength(plan, n, columns) doubles: the product reads X and writes
-// its parts by rows, so that the columns of a row lie side by side and an
-// entry's reads and writes reach one or two cache lines, not 2 b of them.
-// X is read only into work, before anything is written to Y, so Y may be X.
+// with the same plan, whatever columns, width and threads are. work holds
+// blockWorkLength(plan, n, columns, width) doubles.
+//
+// With one block each column is that vector product, made in Y on its own
+// thread: for a matrix of so few entries, passes of x and y by rows would
+// cost more than the product. With more, X is read by rows into work, a
+// group of columns after another, and the groups (groupWidth(plan, columns,
+// width) columns each) go through the blocks in turn, all in one run of the
+// threads: a block's part, width values a row, so that the columns of a row
+// lie side by side and an entry's reads and writes reach one or two cache
+// lines, not 2 b of them; the parts of one group at a time, so that a
+// block of the next group waits for the sums of this one over its rows
+// before it clears its part. X is read before Y is written over the same
+// rows (into work, or for one block into work's copy of its column), so Y
+// may be X.
 template <class Index>
 void CSRsymm_MatMult_CAB_double_tril_blocks(const SymmetricBlocks &plan, int threads,
                                             SizeOf<Index> n, std::size_t columns, const double *Pr,
                                             const Index *Ir, const Index *Jc, const double *X,
-                                            double *work, double *Y) {
+                                            double *work, double *Y, std::size_t width = 0) {
   const std::size_t rows = static_cast<std::size_t>(n);
+  if (plan.count <= 1) {
+    const parallel::Blocks byColumns = columnBlocks(plan, columns);
+    parallel::runBlocks(byColumns.count, threads, [&](int b) {
+      for (std::size_t j = byColumns.bounds[b]; j < byColumns.bounds[b + 1]; ++j) {
+        const double *x = X + j * rows;
+        if (X == Y) {
+          std::copy(x, x + rows, work + j * rows);
+          x = work + j * rows;
+        }
+        CSRsymm_VecMult_CAB_double_tril<Index>(n, Pr, Ir, Jc, x, Y + j * rows);
+      }
+    });
+    return;
+  }
+  width = groupWidth(plan, columns, width);
+  const std::size_t groups = columns / width + (columns % width != 0);
+  const int count = plan.count;
   double *const x = work, *const parts = work + rows * columns;
   const parallel::Blocks copies =
       parallel::blocksEvenly(rows, static_cast<std::uint64_t>(rows) * columns, kSymmetricGrain);
-  parallel::runBlocks(copies.count, threads, [&](int b) {
-    for (std::size_t r = copies.bounds[b]; r < copies.bounds[b + 1]; ++r)
-      for (std::size_t j = 0; j < columns; ++j) x[r * columns + j] = X[r + j * rows];
-  });
-  if (plan.count <= 1) {
-    std::fill(parts, parts + rows * columns, 0.0);
-    sparse_detail::trilColumnsByRows<Index>(0, n, 0, Pr, Ir, Jc, x, parts, columns, columns);
-    for (std::size_t j = 0; j < columns; ++j)
-      for (std::size_t r = 0; r < rows; ++r) Y[r + j * rows] = parts[r * columns + j];
-    return;
-  }
-  sparse_detail::runSymmetricBlocks(plan, threads, parts, columns, Y, [&](int b, double *part) {
-    sparse_detail::trilColumnsByRows<Index>(
-        static_cast<Index>(plan.columns[b]), static_cast<Index>(plan.columns[b + 1]),
-        static_cast<Index>(plan.rowFirst[b]), Pr, Ir, Jc, x, part, columns, columns);
+  const int perGroup = 2 * count;
+  parallel::BlockFlags copied;
+  parallel::PassCounts written, summed;
+  const auto groupColumns = [&](std::size_t g) { return std::min(width, columns - g * width); };
+  const auto overlaps = [](std::size_t lo, std::size_t hi, std::size_t first, std::size_t end) {
+    return first < hi && end > lo;
+  };
+  const int tasks = copies.count + static_cast<int>(groups) * perGroup;
+  parallel::runBlocks(tasks, threads, [&](int task) {
+    if (task < copies.count) {
+      // each group's columns by rows, the groups one after another
+      for (std::size_t g = 0; g < groups; ++g) {
+        const std::size_t first = g * width, w = groupColumns(g);
+        double *const xg = x + rows * first;
+        for (std::size_t r = copies.bounds[task]; r < copies.bounds[task + 1]; ++r)
+          for (std::size_t j = 0; j < w; ++j) xg[r * w + j] = X[r + (first + j) * rows];
+      }
+      copied.raise(task);
+      return;
+    }
+    const int g = (task - copies.count) / perGroup, t = (task - copies.count) % perGroup;
+    const std::size_t first = static_cast<std::size_t>(g) * width;
+    const std::size_t w = groupColumns(static_cast<std::size_t>(g));
+    if (t < count) {
+      const std::size_t lo = plan.rowFirst[t], hi = plan.rowEnd[t];
+      for (int c = 0; c < copies.count; ++c)
+        if (overlaps(lo, hi, copies.bounds[c], copies.bounds[c + 1])) copied.waitFor(c);
+      // the previous group's sums over these rows have read this part (and
+      // the block's own pass of that group is done, so its count only grows)
+      if (g > 0) {
+        written.waitFor(t, g);
+        for (int s = 0; s < count; ++s)
+          if (overlaps(lo, hi, plan.columns[s], plan.columns[s + 1])) summed.waitFor(s, g);
+      }
+      double *const part = parts + plan.offset[t] * width;
+      std::fill(part, part + (plan.offset[t + 1] - plan.offset[t]) * width, 0.0);
+      sparse_detail::trilColumnsByRows<Index>(
+          static_cast<Index>(plan.columns[t]), static_cast<Index>(plan.columns[t + 1]),
+          static_cast<Index>(lo), Pr, Ir, Jc, x + rows * first, w, part, width, w);
+      written.raise(t, g + 1);
+    } else {
+      // X over these rows has been read before Y is written there
+      const int s = t - count;
+      for (int c = 0; c < copies.count; ++c)
+        if (overlaps(plan.columns[s], plan.columns[s + 1], copies.bounds[c], copies.bounds[c + 1]))
+          copied.waitFor(c);
+      sparse_detail::sumBlockParts(plan, s, parts, width, w, Y + rows * first,
+                                   [&](int b) { written.waitFor(b, g + 1); });
+      summed.raise(s, g + 1);
+    }
   });
 }
 

@@ -54,22 +54,23 @@ namespace sparse_detail {
 
 // Row i of the product below for Width columns at once, from its entries
 // k .. stop-1 (values from v on): x and y hold the columns of a row side by
-// side, ld values a row, x from row 0 and y from row base (every row the
-// entries reach is base or more); y holds what earlier rows have sent to
+// side, xld and ld values a row, x from row 0 and y from row base (every row
+// the entries reach is base or more); y holds what earlier rows have sent to
 // row i, and gets the rest. Ld is std::size_t, or kOneColumn for a vector.
 // Each column gets the same operations in the same order whatever Width:
 // four sums, entries taken eight at a time, the mirrored additions in entry
 // order. So a column of a block has the bits of the vector product on it.
 template <int Width, class Index, class Ld>
 inline void trilRow(Index i, Index k, Index stop, const double *v, const Index *Ir, Index base,
-                    const double *x, double *__restrict y, Ld ld) {
+                    const double *x, Ld xld, double *__restrict y, Ld ld) {
   PIXGRAPH_NO_FP_CONTRACT
   const auto row = [ld](Index r) { return static_cast<std::size_t>(r) * ld; };
+  const auto xrow = [xld](Index r) { return static_cast<std::size_t>(r) * xld; };
   double xi[Width], s0[Width], s1[Width], s2[Width], s3[Width];
   // Earlier rows have already sent their mirrored entries to row i.
   double *const own = y + row(i - base);
   for (int j = 0; j < Width; ++j) {
-    xi[j] = x[row(i) + j];
+    xi[j] = x[xrow(i) + j];
     s0[j] = own[j];
     s1[j] = s2[j] = s3[j] = 0.0;
   }
@@ -86,8 +87,8 @@ inline void trilRow(Index i, Index k, Index stop, const double *v, const Index *
       const double v0 = v[h], v1 = v[h + 1], v2 = v[h + 2], v3 = v[h + 3];
       double *const y0 = y + row(r0 - base), *const y1 = y + row(r1 - base);
       double *const y2 = y + row(r2 - base), *const y3 = y + row(r3 - base);
-      const double *const x0 = x + row(r0), *const x1 = x + row(r1);
-      const double *const x2 = x + row(r2), *const x3 = x + row(r3);
+      const double *const x0 = x + xrow(r0), *const x1 = x + xrow(r1);
+      const double *const x2 = x + xrow(r2), *const x3 = x + xrow(r3);
       for (int j = 0; j < Width; ++j) y0[j] += xi[j] * v0;
       for (int j = 0; j < Width; ++j) s0[j] += x0[j] * v0;
       for (int j = 0; j < Width; ++j) y1[j] += xi[j] * v1;
@@ -102,7 +103,7 @@ inline void trilRow(Index i, Index k, Index stop, const double *v, const Index *
     const Index r = Ir[k];
     const double value = *v++;
     double *const yr = y + row(r - base);
-    const double *const xr = x + row(r);
+    const double *const xr = x + xrow(r);
     for (int j = 0; j < Width; ++j) yr[j] += xi[j] * value;
     for (int j = 0; j < Width; ++j) s0[j] += xr[j] * value;
   }
@@ -121,27 +122,27 @@ void trilColumns(Index first, Index end, Index base, const double *Pr, const Ind
                  const Index *Jc, const double *x, double *__restrict y) {
   const double *v = Pr + (Jc[first] - Jc[0]);
   for (Index i = first; i < end; v += Jc[i + 1] - Jc[i], ++i)
-    trilRow<1>(i, Jc[i], Jc[i + 1], v, Ir, base, x, y, kOneColumn);
+    trilRow<1>(i, Jc[i], Jc[i + 1], v, Ir, base, x, kOneColumn, y, kOneColumn);
 }
 
-// trilColumns for the columns columns of x and y, stored by rows (ld values
-// a row), in one pass over the entries: each row of entries is applied to
-// four columns at a time, and read again from the cache for the next four,
-// so that a row's 4 x 4 sums stay in registers.
+// trilColumns for the columns columns of x and y, stored by rows (xld and
+// ld values a row), in one pass over the entries: each row of entries is
+// applied to four columns at a time, and read again from the cache for the
+// next four, so that a row's 4 x 4 sums stay in registers.
 template <class Index>
 void trilColumnsByRows(Index first, Index end, Index base, const double *Pr, const Index *Ir,
-                       const Index *Jc, const double *x, double *__restrict y, std::size_t ld,
-                       std::size_t columns) {
+                       const Index *Jc, const double *x, std::size_t xld, double *__restrict y,
+                       std::size_t ld, std::size_t columns) {
   const double *v = Pr + (Jc[first] - Jc[0]);
   for (Index i = first; i < end; v += Jc[i + 1] - Jc[i], ++i) {
     const Index k = Jc[i], stop = Jc[i + 1];
     std::size_t j = 0;
-    for (; columns - j >= 4; j += 4) trilRow<4>(i, k, stop, v, Ir, base, x + j, y + j, ld);
+    for (; columns - j >= 4; j += 4) trilRow<4>(i, k, stop, v, Ir, base, x + j, xld, y + j, ld);
     if (columns - j >= 2) {
-      trilRow<2>(i, k, stop, v, Ir, base, x + j, y + j, ld);
+      trilRow<2>(i, k, stop, v, Ir, base, x + j, xld, y + j, ld);
       j += 2;
     }
-    if (j < columns) trilRow<1>(i, k, stop, v, Ir, base, x + j, y + j, ld);
+    if (j < columns) trilRow<1>(i, k, stop, v, Ir, base, x + j, xld, y + j, ld);
   }
 }
 

@@ -1,8 +1,9 @@
 // The pieces of the threaded kernels on their own: reading OMP_NUM_THREADS,
 // the cuts into blocks, runBlocks handing out every block once and bringing
-// a task's exception back to the caller, and the blocked symmetric product
-// and row sums against the one-thread kernels, for the three index types and
-// for a matrix stored with both triangles.
+// a task's exception back to the caller, the blocked symmetric product and
+// row sums against the one-thread kernels, for the three index types and for
+// a matrix stored with both triangles, and the block product in groups of
+// columns against the vector product on each column.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -264,6 +265,177 @@ TEST(Parallel, BlockedSymmetricKernelsMatchOneThread) {
   // The whole symmetric matrix stored: every block also writes rows before
   // its first column; the row sums skip those entries.
   checkBlockedKernels<std::int32_t>(140, 100, 4, true);
+}
+
+namespace {
+
+// symmetricCase with every stride-th column also reaching the last row, as
+// far links do: every block's part then runs to the end of the matrix.
+template <class Index>
+Symmetric<Index> farLinkCase(int nr, int nc, int r, int stride) {
+  Symmetric<Index> s = symmetricCase<Index>(nr, nc, r, false);
+  const std::size_t n = s.pattern.n;
+  std::vector<Index> jc = {0}, ir;
+  for (std::size_t c = 0; c < n; ++c) {
+    ir.insert(ir.end(), s.pattern.ir.begin() + static_cast<std::ptrdiff_t>(s.pattern.jc[c]),
+              s.pattern.ir.begin() + static_cast<std::ptrdiff_t>(s.pattern.jc[c + 1]));
+    if (c % static_cast<std::size_t>(stride) == 0 && static_cast<std::size_t>(ir.back()) < n - 1)
+      ir.push_back(static_cast<Index>(n - 1));
+    jc.push_back(static_cast<Index>(ir.size()));
+  }
+  s.pattern.jc = jc;
+  s.pattern.ir = ir;
+  s.pr.resize(ir.size());
+  for (std::size_t k = 0; k < s.pr.size(); ++k) s.pr[k] = threads::hashValue(k + 7) - 0.25;
+  return s;
+}
+
+// values sandwiched between two guards of a value no kernel writes.
+struct Guarded {
+  static constexpr std::size_t kGuard = 16;
+  static constexpr double kMark = -12345.0;
+  std::vector<double> store;
+  Guarded(std::size_t length, double fill) : store(length + 2 * kGuard, kMark) {
+    std::fill(store.begin() + kGuard, store.end() - kGuard, fill);
+  }
+  double *data() { return store.data() + kGuard; }
+  bool guardsKept() const {
+    for (std::size_t k = 0; k < kGuard; ++k)
+      if (store[k] != kMark || store[store.size() - 1 - k] != kMark) return false;
+    return true;
+  }
+};
+
+// The block product of s for a table of column counts and group widths
+// against the vector product with the same plan on each column, bit for bit,
+// on every thread count: into stale work and result buffers of exactly the
+// length the product asks for, and in place (Y the storage of X).
+template <class Index>
+void checkBlockProduct(const Symmetric<Index> &s, const std::string &what) {
+  const Index n = static_cast<Index>(s.pattern.n);
+  const std::size_t rows = s.pattern.n;
+  const Index *ir = s.pattern.ir.data(), *jc = s.pattern.jc.data();
+  const pixgraph::SymmetricBlocks plan = pixgraph::planSymmetricBlocks<Index>(n, ir, jc, false);
+  struct Case {
+    std::size_t columns, width;  // width 0: the plan's (groupWidth)
+  };
+  // One group, the plan's width, one column a group, the kernel's steps of
+  // four and two and a last group narrower than the others.
+  const Case cases[] = {{2, 0}, {5, 0}, {13, 0}, {13, 4}, {13, 5}, {9, 1},
+                        {7, 2}, {6, 3}, {12, 8}, {17, 16}, {4, 4}};
+  const double stale = std::numeric_limits<double>::quiet_NaN();
+  for (const Case &c : cases) {
+    const std::string where = what + ", " + std::to_string(c.columns) + " columns in groups of " +
+                              std::to_string(pixgraph::groupWidth(plan, c.columns, c.width));
+    std::vector<double> X(rows * c.columns), want(rows * c.columns);
+    for (std::size_t e = 0; e < X.size(); ++e) X[e] = threads::hashValue(e + 5 * c.columns) - 0.5;
+    std::vector<double> vectorWork(std::max<std::size_t>(1, plan.workLength()));
+    for (std::size_t j = 0; j < c.columns; ++j)
+      pixgraph::CSRsymm_VecMult_CAB_double_tril_blocks<Index>(
+          plan, 1, n, s.pr.data(), ir, jc, X.data() + j * rows, vectorWork.data(),
+          want.data() + j * rows);
+    const std::size_t length = pixgraph::blockWorkLength(plan, rows, c.columns, c.width);
+    for (int count : threads::counts()) {
+      for (const bool inPlace : {false, true}) {
+        const std::string form =
+            where + " on " + std::to_string(count) + " threads" + (inPlace ? ", in place" : "");
+        Guarded work(length, stale), Y(X.size(), stale);
+        if (inPlace) std::copy(X.begin(), X.end(), Y.data());
+        pixgraph::CSRsymm_MatMult_CAB_double_tril_blocks<Index>(
+            plan, count, n, c.columns, s.pr.data(), ir, jc, inPlace ? Y.data() : X.data(),
+            work.data(), Y.data(), c.width);
+        EXPECT_TRUE(work.guardsKept()) << form << ": written outside the work buffer";
+        EXPECT_TRUE(Y.guardsKept()) << form << ": written outside the result";
+        for (std::size_t j = 0; j < c.columns; ++j)
+          EXPECT_EQ(std::memcmp(Y.data() + j * rows, want.data() + j * rows, rows * sizeof(double)),
+                    0)
+              << form << ", column " << j;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+TEST(Parallel, BlockProductInGroupsGivesEachColumnTheVectorBits) {
+  // Far links: every block's part runs to the last row.
+  const Symmetric<std::int32_t> far = farLinkCase<std::int32_t>(160, 120, 4, 50);
+  const pixgraph::SymmetricBlocks plan = pixgraph::planSymmetricBlocks<std::int32_t>(
+      static_cast<std::int32_t>(far.pattern.n), far.pattern.ir.data(), far.pattern.jc.data(),
+      false);
+  ASSERT_GT(plan.count, 2);
+  EXPECT_GT(plan.workLength(), 3 * far.pattern.n);
+  checkBlockProduct(far, "far links");
+  checkBlockProduct(farLinkCase<std::int64_t>(90, 80, 4, 7), "far links, 64-bit indices");
+  // Column 0 reaching every row holds half the work, the others no entries:
+  // the second block holds no column, and the first, long in the making,
+  // reads X over the rows whose sums are made first.
+  Symmetric<std::int32_t> star;
+  {
+    const std::size_t n = 140000;
+    star.pattern.n = n;
+    star.pattern.jc = {0};
+    for (std::size_t r = 0; r < n; ++r) star.pattern.ir.push_back(static_cast<std::int32_t>(r));
+    star.pattern.jc.push_back(static_cast<std::int32_t>(n));
+    for (std::size_t c = 1; c < n; ++c) star.pattern.jc.push_back(static_cast<std::int32_t>(n));
+    star.pr.resize(star.pattern.ir.size());
+    for (std::size_t k = 0; k < star.pr.size(); ++k) star.pr[k] = threads::hashValue(k + 3) - 0.5;
+    star.x.resize(n);
+    const pixgraph::SymmetricBlocks starPlan = pixgraph::planSymmetricBlocks<std::int32_t>(
+        static_cast<std::int32_t>(n), star.pattern.ir.data(), star.pattern.jc.data(), false);
+    ASSERT_GT(starPlan.count, 2);
+    EXPECT_EQ(starPlan.columns[1], starPlan.columns[2]);
+  }
+  checkBlockProduct(star, "a star");
+  // A band: every group in one pass.
+  checkBlockProduct(symmetricCase<std::size_t>(150, 90, 5, false), "band");
+  // Both triangles stored: every block also writes rows before its first column.
+  checkBlockProduct(symmetricCase<std::int32_t>(120, 100, 3, true), "both triangles");
+  // One block: each column the vector product, on its own thread.
+  const Symmetric<std::int32_t> small = symmetricCase<std::int32_t>(30, 20, 2, false);
+  const pixgraph::SymmetricBlocks smallPlan = pixgraph::planSymmetricBlocks<std::int32_t>(
+      static_cast<std::int32_t>(small.pattern.n), small.pattern.ir.data(), small.pattern.jc.data(),
+      false);
+  ASSERT_EQ(smallPlan.count, 1);
+  checkBlockProduct(small, "one block");
+}
+
+// The group width from the size of the parts: all columns in one pass while
+// their parts fit the budget, else as many multiples of four as fit, four
+// at the least; never more than the columns, and wide enough that the
+// groups stay countable. The work buffer holds x and one group's parts.
+TEST(Parallel, GroupWidthFromThePartsSize) {
+  const auto planWithParts = [](std::size_t parts) {
+    pixgraph::SymmetricBlocks plan{};
+    plan.count = parts > 0 ? 2 : 1;
+    plan.offset[0] = 0;
+    plan.offset[1] = parts / 2;
+    plan.offset[plan.count] = parts;
+    return plan;
+  };
+  const std::size_t budget = pixgraph::kGroupParts, most = pixgraph::kMaxGroups;
+  struct Case {
+    const char *what;
+    std::size_t parts, columns, width, want;
+  };
+  const Case cases[] = {
+      {"one block", 0, 12, 0, 12},
+      {"parts of all columns within the budget", budget / 12, 12, 0, 12},
+      {"room for five columns", budget / 5, 12, 0, 4},
+      {"room for nine columns", budget / 9, 12, 0, 8},
+      {"room for nine of eight columns", budget / 9, 8, 0, 8},
+      {"room for fewer than four", budget / 2, 12, 0, 4},
+      {"fewer columns than four", budget / 2, 3, 0, 3},
+      {"an explicit width", budget, 12, 5, 5},
+      {"an explicit width beyond the columns", budget, 12, 20, 12},
+      {"too many groups", 10, 4 * most + 1, 1, 5},
+  };
+  for (const Case &c : cases) {
+    const pixgraph::SymmetricBlocks plan = planWithParts(c.parts);
+    EXPECT_EQ(pixgraph::groupWidth(plan, c.columns, c.width), c.want) << c.what;
+    const std::size_t want = c.parts == 0 ? 1000 * c.columns : 1000 * c.columns + c.parts * c.want;
+    EXPECT_EQ(pixgraph::blockWorkLength(plan, 1000, c.columns, c.width), want) << c.what;
+  }
 }
 
 TEST(Parallel, SymmetricBlocksKeepTheirWorkBufferSmall) {

@@ -229,11 +229,21 @@ TEST(Threads, SymmetricProductsAndRowSums) {
 
 // The block form of both products: at every thread count each column has the
 // bits of the vector call on it, for one column, two, an odd count and more
-// than sixteen.
+// than sixteen; the parts of the last pass the group budget, so its columns
+// go in groups, the last of them narrower.
 TEST(Threads, BlockProductsGiveEachColumnTheBitsOfTheVectorCall) {
   const ArrayPtr W = farReachingMatrix();
   const std::size_t n = bandOrder();
   expectSymmetricBlocksForFifteen(W.get(), n);
+  {
+    const pixgraph::SymmetricBlocks plan = pixgraph::planSymmetricBlocks<mwIndex>(
+        static_cast<mwIndex>(n), mxGetIr(W.get()), mxGetJc(W.get()), false);
+    const std::size_t width = pixgraph::groupWidth(plan, 17);
+    EXPECT_GT(pixgraph::saturatingProduct(plan.workLength(), 17), pixgraph::kGroupParts);
+    EXPECT_LT(width, std::size_t(17));
+    EXPECT_NE(17 % width, std::size_t(0));
+    EXPECT_EQ(pixgraph::groupWidth(plan, 5), std::size_t(5));
+  }
   const Constraints c(n), tiles(n, true);
   const ArrayPtr A = c.A(), R = c.R(), tileA = tiles.A(), tileR = tiles.R();
   {
@@ -270,6 +280,50 @@ TEST(Threads, BlockProductsGiveEachColumnTheBitsOfTheVectorCall) {
                                     std::string(product.first) + ", b = " + std::to_string(b) +
                                         " with " + std::to_string(count) + " threads");
       }
+    }
+  }
+}
+
+// A plan of one block (a matrix of few entries) with many columns: the
+// columns are shared among threads, each with the bits of the vector call,
+// for both products, projected_sym_product in place on disjoint constraints.
+TEST(Threads, OneBlockProductsShareTheirColumns) {
+  const std::size_t n = 40000, b = 13;
+  std::vector<mwIndex> jc = {0}, ir;
+  for (std::size_t c = 0; c < n; ++c) {
+    ir.push_back(static_cast<mwIndex>(c));
+    if (c % 100 == 0 && c + 37 < n) ir.push_back(static_cast<mwIndex>(c + 37));
+    jc.push_back(static_cast<mwIndex>(ir.size()));
+  }
+  const ArrayPtr W = sparse(static_cast<mwSize>(n), static_cast<mwSize>(n), jc, ir,
+                            hashed(ir.size(), 13, -0.5, 1.0));
+  const pixgraph::SymmetricBlocks plan =
+      pixgraph::planSymmetricBlocks<mwIndex>(static_cast<mwIndex>(n), ir.data(), jc.data(), false);
+  ASSERT_EQ(plan.count, 1);
+  const pixgraph::SymmetricSize size = pixgraph::blockProductSize(plan, b);
+  EXPECT_GE(parallel::threadsFor(size.work, size.count, 15, pixgraph::kSymmetricGrain), 4);
+  const Constraints tiles(n, true);
+  const ArrayPtr A = tiles.A(), R = tiles.R();
+  using Raw = std::vector<const mxArray *>;
+  const std::pair<const char *, block_form::Inputs> products[] = {
+      {"lower_sym_product",
+       [&](const mxArray *x) {
+         return Raw{x, W.get()};
+       }},
+      {"projected_sym_product",
+       [&](const mxArray *x) {
+         return Raw{x, W.get(), A.get(), R.get()};
+       }},
+  };
+  const std::vector<double> X = hashed(n * b, 61, -0.5, 0.5);
+  for (const auto &product : products) {
+    const std::vector<double> want =
+        block_form::vectorCalls(product.first, n, b, X, product.second);
+    for (int count : threads::counts()) {
+      threads::Scoped scoped(count);
+      block_form::expectBlockBits(
+          product.first, n, b, X, product.second, want,
+          std::string(product.first) + ", one block, " + std::to_string(count) + " threads");
     }
   }
 }
