@@ -21,6 +21,10 @@
 #if defined(__linux__)
 #include <sched.h>
 #endif
+#if defined(__unix__) || defined(__APPLE__)
+#include <pthread.h>
+#define PIXGRAPH_POSIX_THREADS 1
+#endif
 #endif
 
 namespace pixgraph {
@@ -177,7 +181,78 @@ Blocks blocksByEntries(const Index *starts, std::size_t count, const Grain &grai
   return blocksByEntries(starts, count, blockCount(entryWork(starts, count), grain));
 }
 
-#if !defined(PIXGRAPH_SINGLE_THREAD)
+#if defined(PIXGRAPH_POSIX_THREADS)
+// A thread of runBlocks on a stack of kStackBytes. The C library keeps the
+// stacks of ended threads for the next ones up to some tens of megabytes
+// (glibc: 40 MiB), five of its default 8 MiB stacks: fifteen threads then map
+// and unmap ten stacks at every start, 1.1 ms a start inside Octave against
+// 0.27 ms on 2 MiB stacks, which twenty threads find kept. The tasks need
+// little stack (macOS gives its threads 512 KiB); the stack also holds the
+// thread-local storage of every library loaded, hence the margin.
+class Thread {
+ public:
+  static constexpr std::size_t kStackBytes = std::size_t(2) << 20;
+
+  Thread() = default;
+  Thread(const Thread &) = delete;
+  Thread &operator=(const Thread &) = delete;
+  Thread(Thread &&other) noexcept : id_(other.id_), running_(other.running_) {
+    other.running_ = false;
+  }
+  Thread &operator=(Thread &&other) noexcept {
+    join();
+    id_ = other.id_;
+    running_ = other.running_;
+    other.running_ = false;
+    return *this;
+  }
+  ~Thread() { join(); }
+
+  // Runs work(), which must outlive the thread and not throw; throws
+  // std::system_error when the system has no thread to give.
+  template <class Work>
+  static Thread start(const Work &work) {
+    pthread_attr_t attributes;
+    int status = pthread_attr_init(&attributes);
+    if (status == 0) {
+      pthread_attr_setstacksize(&attributes, kStackBytes);
+      Thread thread;
+      status = pthread_create(&thread.id_, &attributes, &Thread::run<Work>,
+                              const_cast<void *>(static_cast<const void *>(&work)));
+      pthread_attr_destroy(&attributes);
+      if (status == 0) {
+        thread.running_ = true;
+        return thread;
+      }
+    }
+    throw std::system_error(status, std::generic_category(), "pthread_create");
+  }
+
+  void join() {
+    if (running_) pthread_join(id_, nullptr);
+    running_ = false;
+  }
+
+ private:
+  template <class Work>
+  static void *run(void *work) {
+    (*static_cast<const Work *>(work))();
+    return nullptr;
+  }
+
+  pthread_t id_{};
+  bool running_ = false;
+};
+
+// How runBlocks starts a thread: a Thread, which throws std::system_error
+// when the system has none to give.
+struct StartThread {
+  template <class Work>
+  Thread operator()(const Work &work) const {
+    return Thread::start(work);
+  }
+};
+#elif !defined(PIXGRAPH_SINGLE_THREAD)
 // How runBlocks starts a thread: std::thread, which throws std::system_error
 // when the system has none to give.
 struct StartThread {
@@ -216,7 +291,7 @@ void runBlocksWith(const Start &start, int blocks, int threads, Task &&task) {
         }
       }
     };
-    std::thread helpers[kMaxThreads - 1];
+    decltype(start(work)) helpers[kMaxThreads - 1];
     int started = 0;
     for (; started < team - 1; ++started) {
       try {

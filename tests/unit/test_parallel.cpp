@@ -133,6 +133,18 @@ TEST(Parallel, ThreadsThatCannotStartLeaveTheirShareToTheOthers) {
   }
 }
 
+// The threads runBlocks starts give every task room on their stacks: a
+// quarter of a megabyte of locals, far more than any kernel takes.
+TEST(Parallel, ThreadsGiveTheirTasksRoomOnTheStack) {
+  std::vector<std::atomic<int>> runs(30);
+  parallel::runBlocks(30, 15, [&](int b) {
+    volatile char room[256 * 1024];
+    for (std::size_t k = 0; k < sizeof room; k += 1024) room[k] = static_cast<char>(b);
+    runs[static_cast<std::size_t>(b)] += room[sizeof room - 1024] == static_cast<char>(b);
+  });
+  for (int b = 0; b < 30; ++b) EXPECT_EQ(runs[static_cast<std::size_t>(b)].load(), 1) << b;
+}
+
 TEST(Parallel, AnExceptionInABlockReachesTheCallerAfterTheJoin) {
   for (int count : {1, 2, 15}) {
     std::atomic<int> finished{0};
