@@ -16,6 +16,8 @@ function coarse = coarse_problem(N, NL, NS, d, blockOf, project, local)
 % preconditioner leaves them out, as it leaves out the far links.
 % COARSE holds:
 %   P             nodes x blocks, orthonormal columns: block j's vector;
+%   volume        the blocks' volumes (their nodes' degrees summed), the
+%                 degrees of the coarse problem's own coarse problem;
 %   Nc            the lower triangle of P'*(N + NS)*P, for LOWER_SYM_PRODUCT;
 %   precondition  R -> P*inv(I - Nl + sigma*I)*P'*R + (R - P*P'*R), Nl the
 %                 coarse operator of the near links and the lattice link
@@ -41,6 +43,7 @@ if nargin > 6 && ~isempty(local)
   near = near - galerkin(N(far, far), P(far, :));
 end
 coarse.P = P;
+coarse.volume = volume;
 if isempty(NS)
   coarse.Nc = tril(nearLinks);
 else

@@ -6,13 +6,17 @@ function [V, lambda, info] = leading_eigenvectors(op, k, opts, name)
 % of COARSE_PROBLEM), by opts.solver:
 %   'block'  BLOCK_EIGENSOLVER; from the coarse problem's eigenvectors,
 %            interpolated, and preconditioned by its factor where OP has
-%            one and the image is large enough for it to pay;
+%            one and the image is large enough for it to pay; the coarse
+%            problem is solved the same way, from its own coarse problem
+%            (COARSER_LEVEL), down to one of at most 1000 blocks, solved
+%            densely;
 %   'eigs'   EIGS on single vectors, from a fixed start vector.
 % Both stop at the relative residual opts.tol; both start from fixed
 % vectors, so the same input gives the same result on every run. INFO
 % holds what BLOCK_EIGENSOLVER reports (products, columns, residuals, and
-% coarseProducts for the coarse problem), or for 'eigs' the residuals.
-% Errors and warnings carry NAME.
+% coarseProducts for the coarse problems), or for 'eigs' the residuals.
+% Errors and warnings carry NAME. (OP.level marks the coarse problems it
+% solves on the way, which take their own coarse start at any size.)
 n = op.n;
 if k >= n - 1
   % too few pixels for an iterative solver: the operator as a full matrix
@@ -39,20 +43,42 @@ switch opts.solver
     start = [];
     precondition = [];
     coarseProducts = 0;
-    if isfield(op, 'coarse') && n >= 20000
+    if isfield(op, 'coarse') && (n >= 20000 || isfield(op, 'level'))
       coarse = op.coarse();
-      sub.n = size(coarse.Nc, 1);
-      sub.apply = @(X) in_chunks(@(Y) lower_sym_product(Y, coarse.Nc), X);
-      % a start only: ten times looser than the solve it starts (up to
-      % 1e-2), which the fine solve's count does not feel
-      subOpts = opts;
-      subOpts.tol = max(opts.tol, min(10 * opts.tol, 1e-2));
-      [~, ~, subInfo] = leading_eigenvectors(sub, m, subOpts, name);
-      % the m leading: the coarse solver's block holds a few more, which
-      % would only widen every fine product
-      start = coarse.P * subInfo.block(:, 1:m);
-      precondition = coarse.precondition;
-      coarseProducts = subInfo.products;
+      blocks = size(coarse.Nc, 1);
+      if blocks < m
+        % too few blocks for a start of m vectors: the fixed start
+      elseif blocks <= 1000
+        % small enough for a dense eigen-decomposition: the coarse
+        % problem's leading eigenvectors to rounding, in a few milliseconds
+        start = coarse.P * dense_leading(coarse.Nc, m);
+      else
+        sub.n = blocks;
+        sub.apply = @(X) in_chunks(@(Y) lower_sym_product(Y, coarse.Nc), X);
+        % its own start from the level below (COARSER_LEVEL): on the sample
+        % the coarse solve took 27 products from a fixed start, 3 from the
+        % next level's; on the sample scaled 2 x, 30 against 7
+        sub.level = 1;
+        if isfield(op, 'level')
+          sub.level = op.level + 1;
+        end
+        if isfield(coarse, 'next')
+          sub.coarse = coarse.next;
+        end
+        % a start only: ten times looser than the solve it starts (up to
+        % 1e-2), which the fine solve's count does not feel
+        subOpts = opts;
+        subOpts.tol = max(opts.tol, min(10 * opts.tol, 1e-2));
+        [~, ~, subInfo] = leading_eigenvectors(sub, m, subOpts, name);
+        % the m leading: the coarse solver's block holds a few more, which
+        % would only widen every fine product
+        start = coarse.P * subInfo.block(:, 1:m);
+        coarseProducts = subInfo.products + subInfo.coarseProducts;
+      end
+      % preconditioned where the image is large enough for it to pay
+      if n >= 20000
+        precondition = coarse.precondition;
+      end
     elseif isfield(op, 'project')
       % a start that meets the operator's constraints, made only where no
       % coarse start replaces it (on the sample scaled 4 x the fixed block
@@ -68,4 +94,13 @@ switch opts.solver
                                           'applyInto', applyInto, 'name', name);
     info.coarseProducts = coarseProducts;
 end
+end
+
+function Z = dense_leading(L, m)
+% The m leading eigenvectors of the symmetric matrix whose lower triangle is L.
+A = full(L);
+A = A + tril(A, -1)';
+[Z, D] = eig((A + A') / 2);
+[~, order] = sort(diag(D), 'descend');
+Z = Z(:, order(1:min(m, numel(order))));
 end

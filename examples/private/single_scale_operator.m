@@ -9,7 +9,8 @@ function op = single_scale_operator(graph, nr, nc)
 %               the near links and on the lattice and far links together;
 %   coarse      a function giving the coarse problem of blocks of 4 x 4
 %               pixels (COARSE_PROBLEM), whose eigenvectors start the solve
-%               and whose factor preconditions it.
+%               and whose factor preconditions it, with its own coarser
+%               levels (COARSER_LEVEL).
 n = nr * nc;
 d = sym_row_sums(graph.W) + sym_row_sums(graph.L);
 if ~isempty(graph.G)
@@ -31,7 +32,9 @@ if ~isempty(graph.G)
 end
 op.apply = @(X) in_chunks(@(Y) lower_sym_product(Y, N), X) + ...
                 in_chunks(@(Y) lower_sym_product(Y, NS), X);
-op.coarse = @() coarse_problem(N, NL, NS, d, block_of(nr, nc, 4), []);
+grid = ceil([nr nc] / 4);
+op.coarse = @() coarser_level(coarse_problem(N, NL, NS, d, block_of(nr, nc, 4), []), ...
+                              (1:prod(grid))', grid);
 end
 
 function blockOf = block_of(nr, nc, side)

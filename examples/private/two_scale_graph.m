@@ -18,7 +18,9 @@ function graph = two_scale_graph(cues, opts)
 %            pixels on its centre's side. The columns touch disjoint nodes.
 %   blockOf  for every node, its tile (a pixel no tile covers: the nearest
 %            tile's), the blocks of COARSE_PROBLEM: a vector constant on
-%            every tile and its coarse node meets the constraints.
+%            every tile and its coarse node meets the constraints;
+%   tileGrid, tileCells  the tile grid's rows and columns, and the cell
+%            (column-major) of every tile kept, for COARSER_LEVEL.
 [nr, nc, ~] = size(cues.smoothed);
 P = nr * nc;
 [fineRows, fineStarts] = window_pair_map([nr nc], opts.radius, opts.rate);
@@ -76,6 +78,8 @@ if any(missing)
   kept(missing) = before(tile(missing));
 end
 graph.blockOf = [kept; (1:T)'];
+graph.tileGrid = [tr tc];
+graph.tileCells = find(number > 0);
 end
 
 function [row, column] = pattern_entries(rows, starts)

@@ -9,13 +9,16 @@ function op = two_scale_operator(graph)
 % lengths, and Q a few operations a node. OP also holds n, s (D^(-1/2)), A,
 % project (Q), applyInto (the product written into columns of an array,
 % PROJECTED_SYM_PRODUCT's form with Y) and coarse (COARSE_PROBLEM on the
-% tiles, whose preconditioner keeps a residual within the constraints).
+% tiles, whose preconditioner keeps a residual within the constraints, with
+% its coarser levels on the tile grid, COARSER_LEVEL).
 nodes = size(graph.W, 1);
 tiles = size(graph.A, 2);
 pixels = nodes - tiles;
 N = graph.W;
 A = graph.A;
 blockOf = graph.blockOf;
+tileGrid = graph.tileGrid;
+tileCells = graph.tileCells;
 clear graph;
 d = sym_row_sums(N);
 s = 1 ./ sqrt(d);
@@ -53,7 +56,8 @@ preconditionProject = project;
 if isequal(tileOf(node), blockOf(node))
   preconditionProject = [];
 end
-op.coarse = @() coarse_problem(N, [], [], d, blockOf, preconditionProject, pixels);
+op.coarse = @() coarser_level(coarse_problem(N, [], [], d, blockOf, preconditionProject, ...
+                                             pixels), tileCells, tileGrid);
 end
 
 function into_chunks(N, A, R, X, Y, first)
