@@ -178,9 +178,9 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   for (int b = 0; b < 6; ++b) take(b);
   if (blocksLength > 0) take(6);
   if (vectors > 1) {
-    // The product's buffer (X by rows and the parts, n values a column at
-    // least) is free until the product writes it; the target columns are
-    // not written before the product is made
+    // The product's buffer (a copy of a column or X by rows beside the
+    // parts: n values at least) is free until the product writes it; the
+    // target columns are not written before the product is made
     projection.rowsDistinct = pixgraph::constraintRowsDistinct(A, work.blocks);
   }
   // u and v only where the block form does not work in the result itself

@@ -198,23 +198,49 @@ inline std::size_t saturatingProduct(std::size_t a, std::size_t b) {
   return b != 0 && a > SIZE_MAX / b ? SIZE_MAX : a * b;
 }
 
-// The block product of many columns takes them a group at a time, every
-// group through all the blocks before the next: the work buffer holds x and
-// one group's parts (the plan's work length times the group's width), at
-// most kGroupParts doubles of parts, or four columns, the kernel's widest
-// step, where four already pass that. A banded matrix, whose parts are some
-// two rows a row, takes a dozen columns in one pass; far links, which
-// stretch every block's part over many rows, take fewer at a time and read
-// the matrix once a group. On the sample's far links (parts of 3.7 rows a
-// row) a dozen columns in one pass took a 53 MB buffer, which the C library
-// maps afresh at every call beyond 32 MiB, and its page faults cost twice the
-// product; in groups of four it takes 25 MB. More than kMaxGroups groups
-// widen the groups.
+// The block product takes its columns in one of two ways. By rows: X is
+// read by rows into work, and the columns go a group at a time, every group
+// through all the blocks before the next, each block's part holding a row's
+// columns side by side, so that one read of the matrix serves a group. By
+// columns: every column is the vector product of the plan, made on one
+// thread, the columns shared among threads; that reads the matrix once a
+// column, but passes over x and the parts only as the vector product does,
+// and a plan of few blocks still finds work for every thread. The product
+// goes by columns for one block, and for a matrix of at most kFewEntries
+// entries a row with as many columns as blocks or more: on the sample's
+// lattice links (2 entries a row, 4 blocks) 12 columns took 1.3 ms by
+// columns against 2.8 ms by rows, on an empty matrix of 154401 rows (2
+// blocks) 1.2 against 4.9 ms.
+constexpr std::uint64_t kFewEntries = 4;
+
+// By rows, the work buffer holds x and one group's parts (the plan's work
+// length times the group's width): at most kGroupParts doubles of parts, or
+// four columns, the kernel's widest step, where four already pass that. A
+// banded matrix, whose parts are some two rows a row, takes a dozen columns
+// in one pass; far links, which stretch every block's part over many rows,
+// take fewer at a time and read the matrix once a group. On the sample's far
+// links (parts of 3.7 rows a row) a dozen columns in one pass took a 53 MB
+// buffer, which the C library maps afresh at every call beyond 32 MiB, and
+// its page faults cost twice the product; in groups of four it takes 25 MB.
+// More than kMaxGroups groups widen the groups. By columns, the columns'
+// copies and parts together stay within kGroupParts as well, or one
+// column's where that passes it.
 constexpr std::size_t kGroupParts = std::size_t(3) << 20;
 constexpr std::size_t kMaxGroups = std::size_t(1) << 16;
 
-// The width of the groups (the last may be narrower) for an explicit width
-// (0: the one the plan's parts give), at least one and at most columns.
+// Whether the block product of columns columns goes by columns (for an
+// explicit width, 0: the plan's choice; any other width goes by rows where
+// the plan has more than one block).
+inline bool productByColumns(const SymmetricBlocks &plan, std::size_t columns,
+                             std::size_t width = 0) {
+  if (plan.count <= 1) return true;
+  if (width != 0) return false;
+  const std::uint64_t n = plan.columns[plan.count];
+  return plan.work - n <= kFewEntries * n && columns >= static_cast<std::size_t>(plan.count);
+}
+
+// The width of the groups by rows (the last may be narrower) for an explicit
+// width (0: the one the plan's parts give), at least one and at most columns.
 inline std::size_t groupWidth(const SymmetricBlocks &plan, std::size_t columns,
                               std::size_t width = 0) {
   if (width == 0) {
@@ -227,34 +253,49 @@ inline std::size_t groupWidth(const SymmetricBlocks &plan, std::size_t columns,
   return std::max<std::size_t>(1, std::min(width, columns));
 }
 
-// Doubles of work buffer for the block product of columns columns in groups
-// of width (0: groupWidth's): x by rows, a group after another, then one
-// group's parts by rows, width values a row; for one block, a copy of X,
-// which the product reads where Y is X. SIZE_MAX when that does not fit.
+// The columns of a product by columns cut into blocks, each column a pass
+// over the matrix's work, each block of columns with its own parts and copy
+// of a column (the plan's work length + n doubles).
+inline parallel::Blocks columnBlocks(const SymmetricBlocks &plan, std::size_t columns) {
+  const std::uint64_t work =
+      columns != 0 && plan.work > UINT64_MAX / columns ? UINT64_MAX : plan.work * columns;
+  parallel::Blocks blocks = parallel::blocksEvenly(columns, work, kSymmetricGrain);
+  const std::size_t each = plan.columns[plan.count] + plan.workLength();
+  const std::size_t most = std::max<std::size_t>(1, kGroupParts / std::max<std::size_t>(each, 1));
+  if (static_cast<std::size_t>(blocks.count) > most) {
+    blocks.count = static_cast<int>(most);
+    for (int b = 0; b <= blocks.count; ++b)
+      blocks.bounds[b] =
+          static_cast<std::size_t>(static_cast<unsigned long long>(columns) *
+                                   static_cast<unsigned>(b) / static_cast<unsigned>(blocks.count));
+  }
+  return blocks;
+}
+
+// Doubles of work buffer for the block product of columns columns (width as
+// for productByColumns): by columns, parts and a copy of a column for every
+// block of columns; by rows, x by rows, a group after another, then one
+// group's parts by rows, the group's width values a row. SIZE_MAX when that
+// does not fit.
 inline std::size_t blockWorkLength(const SymmetricBlocks &plan, std::size_t n, std::size_t columns,
                                    std::size_t width = 0) {
+  if (productByColumns(plan, columns, width)) {
+    const std::size_t each = plan.workLength() > SIZE_MAX - n ? SIZE_MAX : n + plan.workLength();
+    return saturatingProduct(each, static_cast<std::size_t>(columnBlocks(plan, columns).count));
+  }
   const std::size_t x = saturatingProduct(n, columns);
-  if (plan.count <= 1) return x;
   const std::size_t parts = saturatingProduct(plan.workLength(), groupWidth(plan, columns, width));
   return parts > SIZE_MAX - x ? SIZE_MAX : x + parts;
 }
 
-// The columns of a block product with a one-block plan cut into blocks, each
-// column a pass over the matrix's work.
-inline parallel::Blocks columnBlocks(const SymmetricBlocks &plan, std::size_t columns) {
-  const std::uint64_t work =
-      columns != 0 && plan.work > UINT64_MAX / columns ? UINT64_MAX : plan.work * columns;
-  return parallel::blocksEvenly(columns, work, kSymmetricGrain);
-}
-
 // The work of the block product of columns columns (a pass over the
-// matrix's work for each) and the blocks it is shared in: the plan's blocks
-// for every group, or for one block, columnBlocks. A gateway asks the
+// matrix's work for each) and the blocks it is shared in: columnBlocks by
+// columns, the plan's blocks for every group by rows. A gateway asks the
 // threads for these once it has the plan.
 inline SymmetricSize blockProductSize(const SymmetricBlocks &plan, std::size_t columns,
                                       std::size_t width = 0) {
   const parallel::Blocks byColumns = columnBlocks(plan, columns);
-  if (plan.count <= 1) return {byColumns.work, byColumns.count};
+  if (productByColumns(plan, columns, width)) return {byColumns.work, byColumns.count};
   const std::size_t w = groupWidth(plan, columns, width);
   const std::size_t groups = columns / w + (columns % w != 0);
   const std::size_t blocks = groups * static_cast<std::size_t>(plan.count);
@@ -263,37 +304,42 @@ inline SymmetricSize blockProductSize(const SymmetricBlocks &plan, std::size_t c
 
 // Y = (L + L' - D)*X for the columns columns of X (column-major, n rows),
 // column j the bits of CSRsymm_VecMult_CAB_double_tril_blocks on X(:, j)
-// with the same plan, whatever columns, width and threads are. work holds
-// blockWorkLength(plan, n, columns, width) doubles.
+// with the same plan, whatever columns, width and threads are; by columns
+// or by rows as productByColumns says for width, by rows in groups of
+// groupWidth(plan, columns, width) columns. work holds blockWorkLength(plan,
+// n, columns, width) doubles.
 //
-// With one block each column is that vector product, made in Y on its own
-// thread: for a matrix of so few entries, passes of x and y by rows would
-// cost more than the product. With more, X is read by rows into work, a
-// group of columns after another, and the groups (groupWidth(plan, columns,
-// width) columns each) go through the blocks in turn, all in one run of the
-// threads: a block's part, width values a row, so that the columns of a row
-// lie side by side and an entry's reads and writes reach one or two cache
-// lines, not 2 b of them; the parts of one group at a time, so that a
-// block of the next group waits for the sums of this one over its rows
-// before it clears its part. X is read before Y is written over the same
-// rows (into work, or for one block into work's copy of its column), so Y
-// may be X.
+// By columns, each column is that vector product on one thread. By rows,
+// the copy of X by rows, the blocks and the sums of every group run in one
+// run of the threads: a block's part holds a row's columns side by side,
+// the group's width values a row, so that an entry's reads and writes reach
+// one or two cache lines, not 2 b of them; the groups share one set of parts,
+// so that a block of the next group waits for the sums of this one over its
+// rows before it clears its part. X is read before Y is written over the
+// same rows (into work by rows, or by columns into the copy of its column),
+// so Y may be X.
 template <class Index>
 void CSRsymm_MatMult_CAB_double_tril_blocks(const SymmetricBlocks &plan, int threads,
                                             SizeOf<Index> n, std::size_t columns, const double *Pr,
                                             const Index *Ir, const Index *Jc, const double *X,
                                             double *work, double *Y, std::size_t width = 0) {
   const std::size_t rows = static_cast<std::size_t>(n);
-  if (plan.count <= 1) {
+  if (productByColumns(plan, columns, width)) {
     const parallel::Blocks byColumns = columnBlocks(plan, columns);
+    // every block's parts, then every block's copy, touched only for Y = X
+    const std::size_t partLength = plan.workLength();
+    double *const copies = work + static_cast<std::size_t>(byColumns.count) * partLength;
     parallel::runBlocks(byColumns.count, threads, [&](int b) {
+      double *const parts = work + static_cast<std::size_t>(b) * partLength;
+      double *const copy = copies + static_cast<std::size_t>(b) * rows;
       for (std::size_t j = byColumns.bounds[b]; j < byColumns.bounds[b + 1]; ++j) {
         const double *x = X + j * rows;
         if (X == Y) {
-          std::copy(x, x + rows, work + j * rows);
-          x = work + j * rows;
+          std::copy(x, x + rows, copy);
+          x = copy;
         }
-        CSRsymm_VecMult_CAB_double_tril<Index>(n, Pr, Ir, Jc, x, Y + j * rows);
+        CSRsymm_VecMult_CAB_double_tril_blocks<Index>(plan, 1, n, Pr, Ir, Jc, x, parts,
+                                                      Y + j * rows);
       }
     });
     return;

@@ -222,7 +222,7 @@ std::vector<Path> paths() {
                  return args(column({1, 2, 3}), lower3());
                },
                {{"lower_sym_product:outOfMemory", "Not enough memory for the 3 x 1 result."}}});
-  // The block form on a one-block plan: a copy of X in the work buffer, 3 x 2 values.
+  // The block form on a one-block plan: one block of columns, a copy of a column, 3 values.
   p.push_back({"lower_sym_product",
                "3 nodes, 2 columns",
                1,
@@ -231,7 +231,7 @@ std::vector<Path> paths() {
                },
                {{"lower_sym_product:outOfMemory", "Not enough memory for the 3 x 2 result."},
                 {"lower_sym_product:outOfMemory",
-                 "Not enough memory for the work buffer of the product (6 values)."}}});
+                 "Not enough memory for the work buffer of the product (3 values)."}}});
   {
     // No constraints: every work buffer of R's order still takes one element.
     const Failure buffers = {"projected_sym_product:outOfMemory",

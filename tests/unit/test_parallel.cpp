@@ -329,16 +329,19 @@ void checkBlockProduct(const Symmetric<Index> &s, const std::string &what) {
   const Index *ir = s.pattern.ir.data(), *jc = s.pattern.jc.data();
   const pixgraph::SymmetricBlocks plan = pixgraph::planSymmetricBlocks<Index>(n, ir, jc, false);
   struct Case {
-    std::size_t columns, width;  // width 0: the plan's (groupWidth)
+    std::size_t columns, width;  // width 0: the plan's choice
   };
-  // One group, the plan's width, one column a group, the kernel's steps of
-  // four and two and a last group narrower than the others.
+  // The plan's choice, by rows in one group, one column a group, the
+  // kernel's steps of four and two and a last group narrower than the others.
   const Case cases[] = {{2, 0}, {5, 0}, {13, 0}, {13, 4}, {13, 5}, {9, 1},
                         {7, 2}, {6, 3}, {12, 8}, {17, 16}, {4, 4}};
   const double stale = std::numeric_limits<double>::quiet_NaN();
   for (const Case &c : cases) {
-    const std::string where = what + ", " + std::to_string(c.columns) + " columns in groups of " +
-                              std::to_string(pixgraph::groupWidth(plan, c.columns, c.width));
+    const std::string where =
+        what + ", " + std::to_string(c.columns) + " columns " +
+        (pixgraph::productByColumns(plan, c.columns, c.width)
+             ? std::string("one by one")
+             : "in groups of " + std::to_string(pixgraph::groupWidth(plan, c.columns, c.width)));
     std::vector<double> X(rows * c.columns), want(rows * c.columns);
     for (std::size_t e = 0; e < X.size(); ++e) X[e] = threads::hashValue(e + 5 * c.columns) - 0.5;
     std::vector<double> vectorWork(std::max<std::size_t>(1, plan.workLength()));
@@ -412,41 +415,63 @@ TEST(Parallel, BlockProductInGroupsGivesEachColumnTheVectorBits) {
   checkBlockProduct(small, "one block");
 }
 
-// The group width from the size of the parts: all columns in one pass while
-// their parts fit the budget, else as many multiples of four as fit, four
-// at the least; never more than the columns, and wide enough that the
-// groups stay countable. The work buffer holds x and one group's parts.
-TEST(Parallel, GroupWidthFromThePartsSize) {
-  const auto planWithParts = [](std::size_t parts) {
+// How the block product takes its columns. By columns for one block, and
+// for few entries a row with as many columns as blocks, each block of columns
+// with its parts and a copy of a column, as many as the budget holds; by rows
+// otherwise, in groups: all columns in one pass while their parts fit the
+// budget, else as many multiples of four as fit, four at the least, never
+// more than the columns, and wide enough that the groups stay countable,
+// the work buffer holding x and one group's parts.
+TEST(Parallel, BlockProductByColumnsOrByRowsInGroups) {
+  // count blocks over n columns, of entries entries and parts doubles
+  const auto makePlan = [](int count, std::size_t n, std::size_t entries, std::size_t parts) {
     pixgraph::SymmetricBlocks plan{};
-    plan.count = parts > 0 ? 2 : 1;
-    plan.offset[0] = 0;
-    plan.offset[1] = parts / 2;
-    plan.offset[plan.count] = parts;
+    plan.count = count;
+    plan.work = entries + n;
+    for (int b = 0; b <= count; ++b) {
+      plan.columns[b] = n * static_cast<std::size_t>(b) / static_cast<std::size_t>(count);
+      plan.offset[b] = parts * static_cast<std::size_t>(b) / static_cast<std::size_t>(count);
+    }
     return plan;
   };
-  const std::size_t budget = pixgraph::kGroupParts, most = pixgraph::kMaxGroups;
+  const std::size_t n = 1000, budget = pixgraph::kGroupParts, most = pixgraph::kMaxGroups;
+  const std::size_t byColumns = 0;  // want: the width, or byColumns
   struct Case {
     const char *what;
-    std::size_t parts, columns, width, want;
+    int count;
+    std::size_t entries, parts, columns, width, want, length, blocks;
   };
   const Case cases[] = {
-      {"one block", 0, 12, 0, 12},
-      {"parts of all columns within the budget", budget / 12, 12, 0, 12},
-      {"room for five columns", budget / 5, 12, 0, 4},
-      {"room for nine columns", budget / 9, 12, 0, 8},
-      {"room for nine of eight columns", budget / 9, 8, 0, 8},
-      {"room for fewer than four", budget / 2, 12, 0, 4},
-      {"fewer columns than four", budget / 2, 3, 0, 3},
-      {"an explicit width", budget, 12, 5, 5},
-      {"an explicit width beyond the columns", budget, 12, 20, 12},
-      {"too many groups", 10, 4 * most + 1, 1, 5},
+      {"one block", 1, 100 * n, 0, 12, 0, byColumns, 12 * n, 12},
+      {"one block, an explicit width", 1, 100 * n, 0, 12, 4, byColumns, 12 * n, 12},
+      {"one block of a million rows: three copies fit", 1, 0, 0, 12, 0, byColumns, 0, 3},
+      {"few entries, as many columns as blocks", 4, 4 * n, 2 * n, 4, 0, byColumns, 3 * n, 1},
+      {"few entries, fewer columns than blocks", 4, 4 * n, 2 * n, 3, 0, 3, 3 * n + 6 * n, 4},
+      {"few entries, an explicit width", 4, 4 * n, 2 * n, 12, 4, 4, 12 * n + 8 * n, 12},
+      {"more entries", 2, 4 * n + 1, 2 * n, 12, 0, 12, 12 * n + 24 * n, 2},
+      {"parts of all columns within the budget", 2, 50 * n, budget / 12, 12, 0, 12,
+       12 * n + budget / 12 * 12, 2},
+      {"room for five columns", 2, 50 * n, budget / 5, 12, 0, 4, 12 * n + budget / 5 * 4, 6},
+      {"room for nine columns", 2, 50 * n, budget / 9, 12, 0, 8, 12 * n + budget / 9 * 8, 4},
+      {"room for nine of eight columns", 2, 50 * n, budget / 9, 8, 0, 8, 8 * n + budget / 9 * 8, 2},
+      {"room for fewer than four", 2, 50 * n, budget / 2, 12, 0, 4, 12 * n + budget / 2 * 4, 6},
+      {"fewer columns than four", 2, 50 * n, budget / 2, 3, 0, 3, 3 * n + budget / 2 * 3, 2},
+      {"an explicit width", 2, 50 * n, budget, 12, 5, 5, 12 * n + budget * 5, 6},
+      {"an explicit width beyond the columns", 2, 50 * n, budget, 12, 20, 12, 12 * n + budget * 12,
+       2},
+      {"too many groups", 2, 50 * n, 10, 4 * most + 1, 1, 5, (4 * most + 1) * n + 50, 256},
   };
   for (const Case &c : cases) {
-    const pixgraph::SymmetricBlocks plan = planWithParts(c.parts);
-    EXPECT_EQ(pixgraph::groupWidth(plan, c.columns, c.width), c.want) << c.what;
-    const std::size_t want = c.parts == 0 ? 1000 * c.columns : 1000 * c.columns + c.parts * c.want;
-    EXPECT_EQ(pixgraph::blockWorkLength(plan, 1000, c.columns, c.width), want) << c.what;
+    const std::size_t rows = c.entries == 0 ? std::size_t(1) << 20 : n;
+    const pixgraph::SymmetricBlocks plan = makePlan(c.count, rows, c.entries, c.parts);
+    const bool columns = pixgraph::productByColumns(plan, c.columns, c.width);
+    EXPECT_EQ(columns, c.want == byColumns) << c.what;
+    if (!columns) {
+      EXPECT_EQ(pixgraph::groupWidth(plan, c.columns, c.width), c.want) << c.what;
+    }
+    const std::size_t length = c.entries == 0 ? 3 * rows : c.length;
+    EXPECT_EQ(pixgraph::blockWorkLength(plan, rows, c.columns, c.width), length) << c.what;
+    EXPECT_EQ(pixgraph::blockProductSize(plan, c.columns, c.width).count, c.blocks) << c.what;
   }
 }
 

@@ -284,46 +284,58 @@ TEST(Threads, BlockProductsGiveEachColumnTheBitsOfTheVectorCall) {
   }
 }
 
-// A plan of one block (a matrix of few entries) with many columns: the
-// columns are shared among threads, each with the bits of the vector call,
-// for both products, projected_sym_product in place on disjoint constraints.
-TEST(Threads, OneBlockProductsShareTheirColumns) {
-  const std::size_t n = 40000, b = 13;
-  std::vector<mwIndex> jc = {0}, ir;
-  for (std::size_t c = 0; c < n; ++c) {
-    ir.push_back(static_cast<mwIndex>(c));
-    if (c % 100 == 0 && c + 37 < n) ir.push_back(static_cast<mwIndex>(c + 37));
-    jc.push_back(static_cast<mwIndex>(ir.size()));
-  }
-  const ArrayPtr W = sparse(static_cast<mwSize>(n), static_cast<mwSize>(n), jc, ir,
-                            hashed(ir.size(), 13, -0.5, 1.0));
-  const pixgraph::SymmetricBlocks plan =
-      pixgraph::planSymmetricBlocks<mwIndex>(static_cast<mwIndex>(n), ir.data(), jc.data(), false);
-  ASSERT_EQ(plan.count, 1);
-  const pixgraph::SymmetricSize size = pixgraph::blockProductSize(plan, b);
-  EXPECT_GE(parallel::threadsFor(size.work, size.count, 15, pixgraph::kSymmetricGrain), 4);
-  const Constraints tiles(n, true);
-  const ArrayPtr A = tiles.A(), R = tiles.R();
-  using Raw = std::vector<const mxArray *>;
-  const std::pair<const char *, block_form::Inputs> products[] = {
-      {"lower_sym_product",
-       [&](const mxArray *x) {
-         return Raw{x, W.get()};
-       }},
-      {"projected_sym_product",
-       [&](const mxArray *x) {
-         return Raw{x, W.get(), A.get(), R.get()};
-       }},
+// Products by columns, each column with the bits of the vector call, the
+// columns shared among threads, for both products, projected_sym_product in
+// place on disjoint constraints: a plan of one block (a matrix of few
+// entries), and a matrix of few entries a row cut into blocks.
+TEST(Threads, ProductsByColumnsShareTheirColumns) {
+  const std::size_t b = 13;
+  struct Case {
+    const char *what;
+    std::size_t n, stride;  // an entry below the diagonal every stride columns
+    bool oneBlock;
   };
-  const std::vector<double> X = hashed(n * b, 61, -0.5, 0.5);
-  for (const auto &product : products) {
-    const std::vector<double> want =
-        block_form::vectorCalls(product.first, n, b, X, product.second);
-    for (int count : threads::counts()) {
-      threads::Scoped scoped(count);
-      block_form::expectBlockBits(
-          product.first, n, b, X, product.second, want,
-          std::string(product.first) + ", one block, " + std::to_string(count) + " threads");
+  const Case cases[] = {{"one block", 40000, 100, true}, {"blocks", 140000, 1, false}};
+  for (const Case &c : cases) {
+    const std::size_t n = c.n;
+    std::vector<mwIndex> jc = {0}, ir;
+    for (std::size_t col = 0; col < n; ++col) {
+      ir.push_back(static_cast<mwIndex>(col));
+      if (col % c.stride == 0 && col + 37 < n) ir.push_back(static_cast<mwIndex>(col + 37));
+      jc.push_back(static_cast<mwIndex>(ir.size()));
+    }
+    const ArrayPtr W = sparse(static_cast<mwSize>(n), static_cast<mwSize>(n), jc, ir,
+                              hashed(ir.size(), 13, -0.5, 1.0));
+    const pixgraph::SymmetricBlocks plan = pixgraph::planSymmetricBlocks<mwIndex>(
+        static_cast<mwIndex>(n), ir.data(), jc.data(), false);
+    EXPECT_EQ(plan.count == 1, c.oneBlock) << c.what;
+    EXPECT_TRUE(pixgraph::productByColumns(plan, b)) << c.what;
+    const pixgraph::SymmetricSize size = pixgraph::blockProductSize(plan, b);
+    EXPECT_GE(parallel::threadsFor(size.work, size.count, 15, pixgraph::kSymmetricGrain), 4)
+        << c.what;
+    const Constraints tiles(n, true);
+    const ArrayPtr A = tiles.A(), R = tiles.R();
+    using Raw = std::vector<const mxArray *>;
+    const std::pair<const char *, block_form::Inputs> products[] = {
+        {"lower_sym_product",
+         [&](const mxArray *x) {
+           return Raw{x, W.get()};
+         }},
+        {"projected_sym_product",
+         [&](const mxArray *x) {
+           return Raw{x, W.get(), A.get(), R.get()};
+         }},
+    };
+    const std::vector<double> X = hashed(n * b, 61, -0.5, 0.5);
+    for (const auto &product : products) {
+      const std::vector<double> want =
+          block_form::vectorCalls(product.first, n, b, X, product.second);
+      for (int count : threads::counts()) {
+        threads::Scoped scoped(count);
+        block_form::expectBlockBits(product.first, n, b, X, product.second, want,
+                                    std::string(product.first) + ", " + c.what + ", " +
+                                        std::to_string(count) + " threads");
+      }
     }
   }
 }
