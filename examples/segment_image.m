@@ -54,7 +54,8 @@ function [labels, k] = segment_image(image, varargin)
 %                    boundaries drawn over it, beside a colour map of the
 %                    regions (default '': none)
 %     'verbose'      true to print one line per stage with its time and the
-%                    peak memory of the stage (default false)
+%                    peak memory of the stage, freed memory kept for reuse
+%                    included (default false)
 %
 %   How it works: the image is scaled to 0..1; a colour image is compared in
 %   CIE Lab, where equal distances look about equally different, a grey one

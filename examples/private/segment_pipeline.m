@@ -16,8 +16,7 @@ started = tic;
 % The host's allocator keeps freed arrays for the next ones (each stage
 % makes many temporary arrays of the image's size, which would otherwise be
 % mapped afresh and page-fault at every write), until the segmentation
-% ends, on an error too; STAGE_TIME gives the kept memory back between
-% stages.
+% ends, on an error too.
 keep_freed_memory(true);
 release = onCleanup(@() keep_freed_memory(false));
 if opts.verbose
