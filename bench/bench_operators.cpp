@@ -5,8 +5,10 @@
 // triangle; diag_scale_sparse against one read of L and one write of a
 // result of its size; projected_sym_product with 20 constraints against
 // lower_sym_product and four products with A; the block forms of both
-// products, per column, against their vector calls and the read of L; the
-// dense products of a block eigensolver (block_gram, block_combine) on
+// products, per column, against their vector calls and the read of L, and
+// lower_sym_product's on the lattice and far links of the same image (a
+// pattern whose blocks' parts reach far beyond their columns); the dense
+// products of a block eigensolver (block_gram, block_combine) on
 // 116352 x 36 blocks, their threaded builds against their single-threaded ones.
 //
 // Each benchmark times its variants in turn inside one loop, so they see the
@@ -349,6 +351,108 @@ void blockSizes(benchmark::internal::Benchmark *b) {
 }
 BENCHMARK_CAPTURE(BM_BlockProducts, lower_sym_product, Product::Lower)->Apply(blockSizes);
 BENCHMARK_CAPTURE(BM_BlockProducts, projected_sym_product, Product::Projected)->Apply(blockSizes);
+
+// S: the 8-connected lattice links of the 321 x 481 image and the far links
+// of the segmentation example (long_range_pairs: every pixel joined to 12
+// fixed offsets from 6 to 96 pixels away, up to 30 thousand rows), about 16
+// entries a column in its lower triangle, diagonal included.
+struct FarLinks {
+  mexhost::ArrayPtr S, x;
+  std::size_t n = 0, entries = 0;
+};
+
+const FarLinks &farLinks() {
+  static const FarLinks f = [] {
+    FarLinks g;
+    const long nr = 321, nc = 481, inner = 6, outer = 96, count = 12;
+    std::vector<long> dr, dc;
+    const double pi = 3.14159265358979323846;
+    for (long t = 0; t < count; ++t) {
+      const double theta = std::fmod(static_cast<double>(t) * 2.399963229728653, pi) - pi / 2;
+      const double rho = std::sqrt(static_cast<double>(inner * inner) +
+                                   static_cast<double>(outer * outer - inner * inner) *
+                                       (static_cast<double>(t) + 0.5) / count);
+      long c = std::lround(rho * std::cos(theta)), r = std::lround(rho * std::sin(theta));
+      if (c == 0 && r < 0) r = -r;
+      if (c > 0 || r > 0) {
+        dr.push_back(r);
+        dc.push_back(c);
+      }
+    }
+    // the lattice's forward neighbours beside the far offsets
+    for (const auto &o : {std::make_pair(1L, 0L), std::make_pair(-1L, 1L), std::make_pair(0L, 1L),
+                          std::make_pair(1L, 1L)}) {
+      dr.push_back(o.first);
+      dc.push_back(o.second);
+    }
+    g.n = static_cast<std::size_t>(nr * nc);
+    std::vector<mwIndex> jc(1, 0), ir;
+    std::vector<long> column;
+    for (long c = 0; c < nc; ++c)
+      for (long r = 0; r < nr; ++r) {
+        column.assign(1, r + c * nr);
+        for (std::size_t t = 0; t < dr.size(); ++t)
+          if (r + dr[t] >= 0 && r + dr[t] < nr && c + dc[t] < nc)
+            column.push_back(r + dr[t] + (c + dc[t]) * nr);
+        std::sort(column.begin(), column.end());
+        column.erase(std::unique(column.begin(), column.end()), column.end());
+        for (long q : column) ir.push_back(static_cast<mwIndex>(q));
+        jc.push_back(static_cast<mwIndex>(ir.size()));
+      }
+    g.entries = ir.size();
+    std::vector<double> pr(g.entries), x(g.n);
+    for (std::size_t k = 0; k < g.entries; ++k) pr[k] = hashValue(k + 99);
+    for (std::size_t i = 0; i < g.n; ++i) x[i] = hashValue(i + 54321) - 0.5;
+    const auto n = static_cast<mwSize>(g.n);
+    g.S = mexhost::sparse(n, n, jc, ir, pr);
+    g.x = mexhost::dense(n, 1, x);
+    return g;
+  }();
+  return f;
+}
+
+// lower_sym_product's block form on S, b columns in one call, per column:
+// against the vector call and one read of S's values and row indices on as
+// many threads as the calls take.
+void BM_FarLinkBlockProduct(benchmark::State &state) {
+  const FarLinks &f = farLinks();
+  const std::size_t b = static_cast<std::size_t>(state.range(0));
+  std::vector<double> values(f.n * b);
+  for (std::size_t e = 0; e < values.size(); ++e) values[e] = hashValue(e + 777) - 0.5;
+  const mexhost::ArrayPtr X =
+      mexhost::dense(static_cast<mwSize>(f.n), static_cast<mwSize>(b), values);
+  const mxArray *S = f.S.get();
+  const int threads = pixgraph::parallel::environmentThreads();
+  Best block, vector, read;
+  for (auto _ : state) {
+    read.time([&] {
+      benchmark::DoNotOptimize(
+          pixgraph_bench::readShared(mxGetPr(S), mxGetIr(S), f.entries, threads));
+    });
+    vector.time([&] { callChecked(state, "lower_sym_product", {f.x.get(), S}); });
+    block.time([&] { callChecked(state, "lower_sym_product", {X.get(), S}); });
+  }
+  const double perColumn = block.seconds / static_cast<double>(b);
+  state.counters["entries"] = static_cast<double>(f.entries);
+  state.counters["per_column_ms"] = 1e3 * perColumn;
+  state.counters["vector_ms"] = vector.ms();
+  state.counters["read_ms"] = read.ms();
+  state.counters["vector_per_column"] = vector.seconds / perColumn;
+  const std::string row = "lower_sym_product(X, S), n x " + std::to_string(b) +
+                          " X, per column, S the lattice and far links of 321 x 481";
+  pixgraph_bench::reportRow(row, perColumn, "the vector call lower_sym_product", vector.seconds);
+  pixgraph_bench::reportRow(
+      row, perColumn,
+      "one read of S's values and row indices on " + std::to_string(threads) + " threads",
+      read.seconds);
+}
+BENCHMARK(BM_FarLinkBlockProduct)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(12)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 // Each operator from its threaded build against its single-threaded build
 // (build/host/serial), in turn, on L, x and d above and the 20 constraints;

@@ -3,10 +3,12 @@ function bench_operators ()
 % radius 10 (about 33 million stored entries in its lower triangle L, 66
 % million in the full W), against what a user writes with Octave's own
 % operations; the block forms of the products per column against their
-% vector calls and one read of L. Octave copies every array a plug-in returns into its own
-% storage; where the output is large, the floor (a throwaway plug-in that
-% creates and returns an untouched output of the same class and size) is
-% printed beside the plug-in. Prints times and ratios; never fails on a time.
+% vector calls and one read of L, and lower_sym_product's on the lattice and
+% far links of the same image and on an empty matrix. Octave copies every
+% array a plug-in returns into its own storage; where the output is large,
+% the floor (a throwaway plug-in that creates and returns an untouched
+% output of the same class and size) is printed beside the plug-in. Prints
+% times and ratios; never fails on a time.
   [~, cleanup] = build_output_floor ();      % output_floor on the path until return
 
   nr = 321; nc = 481; r = 10; n = nr * nc;
@@ -87,6 +89,32 @@ function bench_operators ()
     report_row (name, tp, floor_name, tf);
   end
   clear L A R X;
+
+  % lower_sym_product's block form on the lattice and far links S of the
+  % segmentation example, whose blocks' parts reach some 30 thousand rows
+  % beyond their columns: per column against the vector call and one read
+  % of S; and on an empty matrix, which goes by columns, against the floor
+  % of its output.
+  S = far_links (nr, nc);
+  t_read = best_of (10, @() output_floor (S, 2), 1);
+  read_name = sprintf ('one read of S''s values and row indices on %d threads', nproc ('overridable'));
+  E = sparse (n, n);
+  for b = [1 4 8 12]
+    X = rand (n, b) - 0.5;
+    tf = best_of (10, @() output_floor (X), 1);
+    t_vector = best_of (10, @() lower_sym_product (x, S), 1);
+    ts = best_of (10, @() lower_sym_product (X, S), 1) / b;
+    te = best_of (10, @() lower_sym_product (X, E), 1);
+    printf ('n x %d X on S (%d entries), per column: lower_sym_product %.2f ms (vector call %.2f ms, ratio %.2f); one read of S %.2f ms; floor of the output %.2f ms per column; on an empty matrix %.2f ms a call\n', ...
+            b, nnz (S), 1e3 * ts, 1e3 * t_vector, t_vector / ts, 1e3 * t_read, 1e3 * tf / b, 1e3 * te);
+    name = sprintf ('lower_sym_product(X, S), n x %d X, per column, S the lattice and far links of %d x %d', b, nr, nc);
+    report_row (name, ts, 'the vector call lower_sym_product', t_vector);
+    report_row (name, ts, read_name, t_read);
+    report_row (name, ts, 'floor: an untouched output of its size', tf / b);
+    report_row (sprintf ('lower_sym_product(X, E), n x %d X, E an empty n x n matrix', b), te, ...
+                'floor: an untouched output of its size', tf);
+  end
+  clear S E X;
 
   X = rand (154401, 20);
   to = best_of (10, @() X ./ sqrt (sum (X .^ 2, 1)), 1);
@@ -189,6 +217,35 @@ function Z = octave_two_level (R, P, lower, reversed, order, block, weight)
   E(order(end:-1:1), :) = Y;
   E = E - Rc;
   Z = weight .* E(block, :) + R;
+end
+
+% The 8-connected lattice links of an nr x nc image and the segmentation
+% example's far links (long_range_pairs's stencil: every pixel joined to 12
+% fixed offsets from 6 to 96 pixels away), weights in (0, 1), as a lower
+% triangle with its diagonal.
+function S = far_links (nr, nc)
+  t = (0:11)';
+  theta = mod (t * 2.399963229728653, pi) - pi / 2;
+  rho = sqrt (6 ^ 2 + (96 ^ 2 - 6 ^ 2) * (t + 0.5) / 12);
+  dc = round (rho .* cos (theta));
+  dr = round (rho .* sin (theta));
+  backward = dc == 0 & dr < 0;
+  dr(backward) = -dr(backward);
+  keep = dc > 0 | dr > 0;
+  dr = [dr(keep); 1; -1; 0; 1];
+  dc = [dc(keep); 0; 1; 1; 1];
+  [r, c] = ndgrid (1:nr, 1:nc);
+  n = nr * nc;
+  i = {(1:n)'};
+  j = {(1:n)'};
+  for k = 1:numel (dr)
+    p = find (r(:) + dr(k) >= 1 & r(:) + dr(k) <= nr & c(:) + dc(k) <= nc);
+    i{end + 1} = p + dr(k) + dc(k) * nr;
+    j{end + 1} = p;
+  end
+  i = vertcat (i{:});
+  j = vertcat (j{:});
+  S = sparse (i, j, rand (numel (i), 1), n, n);
 end
 
 % 20 constraint columns, each the indicator of a random 5 % of the pixels.
