@@ -6,9 +6,9 @@
 %   once. This is the product an eigensolver such as EIGS calls over and over.
 %
 %   Y = LOWER_SYM_PRODUCT(X, L) with X an n x b matrix, b > 1, is the block
-%   form, for a block eigensolver: the n x b W*X in one read of L for all b
-%   columns, column j having the very bits of LOWER_SYM_PRODUCT(X(:, j), L)
-%   whatever b and the number of threads.
+%   form, for a block eigensolver: the n x b W*X, a dozen columns or so in
+%   one read of L, column j having the very bits of
+%   LOWER_SYM_PRODUCT(X(:, j), L) whatever b and the number of threads.
 %
 %   X  full double: a vector of at least n values, n = rows(L), of any shape,
 %      read as X(:), values beyond the n-th ignored; or, for the block form,
@@ -22,10 +22,18 @@
 %
 %   Y  full double n x 1, W*X; n x b in the block form.
 %
-%   The block form takes a work buffer of about 2*n*b doubles (the columns
-%   of X and of the result stored side by side by rows, so that each entry
-%   of L reaches them in one or two cache lines) and more when the product
-%   is shared among threads.
+%   The block form stores the columns of X and of the result side by side
+%   by rows, so that each entry of L reaches them in one or two cache lines:
+%   a work buffer of n*b doubles for X and, for the result, some 2*n doubles
+%   a column on a banded L, which takes a dozen columns in one read; where
+%   that passes 3*2^20 doubles (24 MB), as far links make it, L is read once
+%   for each group of as many columns as fit (a multiple of four), the
+%   groups taking turns in the same doubles. A matrix of a
+%   few entries a row (at most four, as a lattice's links, with at least as
+%   many columns as L is cut into blocks for the threads) and a small one
+%   are instead multiplied a column at a time, each column on one thread,
+%   with up to some 2*n doubles of buffer for each block of columns that
+%   the threads share.
 %
 %   Errors: lower_sym_product:nargin for fewer than two inputs; an illegal-call
 %   message naming the host call, "operators/lower_sym_product.cpp" and the

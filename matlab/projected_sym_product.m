@@ -8,9 +8,10 @@
 %   eigenvectors satisfy A'*V = 0 (constrained, normalised-cut style problems).
 %
 %   Y = PROJECTED_SYM_PRODUCT(X, L, A, R) with X an n x b matrix, b > 1, is
-%   the block form: the n x b P*W*P*X in one read of L for all b columns,
-%   column j having the very bits of PROJECTED_SYM_PRODUCT(X(:, j), L, A, R)
-%   whatever b and the number of threads.
+%   the block form: the n x b P*W*P*X, a dozen columns or so in one read of
+%   L (as LOWER_SYM_PRODUCT's block form), column j having the very bits of
+%   PROJECTED_SYM_PRODUCT(X(:, j), L, A, R) whatever b and the number of
+%   threads.
 %
 %   PROJECTED_SYM_PRODUCT(X, L, A, R, Y, FIRST), called without an output,
 %   writes the same bits into Y(:, FIRST:FIRST+b-1) in Y's own storage

@@ -1,10 +1,11 @@
 // Gateway of lower_sym_product: y = lower_sym_product(x, W) returns W*x for
 // the symmetric sparse matrix whose lower triangle, diagonal included, is W;
-// Y = lower_sym_product(X, W) for an n x b X returns the n x b W*X in one
-// pass over W, each column the bits of the vector call on it. Reads go
-// through the checked wrappers; inputs that would make the product read
-// outside an array are refused before the output is created. A large W is
-// shared among threads in fixed column blocks (symmetric_blocks.h).
+// Y = lower_sym_product(X, W) for an n x b X returns the n x b W*X, groups
+// of columns in one pass over W each, each column the bits of the vector
+// call on it. Reads go through the checked wrappers; inputs that would make
+// the product read outside an array are refused before the output is
+// created. A large W is shared among threads in fixed column blocks, a block
+// of vectors also by its columns (symmetric_blocks.h).
 #include <cstddef>
 
 #include "mex.h"
