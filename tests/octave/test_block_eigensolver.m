@@ -5,16 +5,7 @@ function test_block_eigensolver ()
 % images have them: the eigenpairs to the tolerance, the same bits on every
 % run, the products counted, the products written into the solver's array,
 % the iteration cap, and the refusals.
-  here = fileparts (mfilename ('fullpath'));
-  folder = tempname ();
-  mkdir (folder);
-  cleanup = onCleanup (@() remove_folder (folder));
-  for name = {'block_eigensolver.m', 'fixed_start.m'}
-    copy_plain (fullfile (here, '..', '..', 'examples', 'private', name{1}), ...
-                    fullfile (folder, name{1}));
-  end
-  addpath (folder);
-  unpath = onCleanup (@() rmpath (folder));
+  private = use_examples_private ({'block_eigensolver.m', 'fixed_start.m'});
 
   n = 300;
   rand ('state', 3);

@@ -6,17 +6,7 @@ function test_coarse_levels ()
 % scale, for the tiles of two scales and for a grid that lacks some of its
 % cells; and the block solver started through them, on an image large
 % enough to use two coarse levels, finding the eigenpairs that EIGS finds.
-  here = fileparts (mfilename ('fullpath'));
-  folder = tempname ();
-  mkdir (folder);
-  cleanup = onCleanup (@() remove_folder (folder));
-  private = fullfile (here, '..', '..', 'examples', 'private');
-  files = dir (fullfile (private, '*.m'));
-  for k = 1:numel (files)
-    copy_plain (fullfile (private, files(k).name), fullfile (folder, files(k).name));
-  end
-  addpath (folder);
-  unpath = onCleanup (@() rmpath (folder));
+  private = use_examples_private ();
   whole = @(T) T + T' - diag (diag (T));
 
   opts = segment_options ('segment_image', {'k', 'cues', 'radius', 'rate', 'tile', ...

@@ -6,17 +6,7 @@ function test_two_scale_operator ()
 % restriction of that sum; and its preconditioner keeping a residual within
 % the constraints without a projection of its own, on images whose sizes
 % the tiles do not divide.
-  here = fileparts (mfilename ('fullpath'));
-  folder = tempname ();
-  mkdir (folder);
-  cleanup = onCleanup (@() remove_folder (folder));
-  private = fullfile (here, '..', '..', 'examples', 'private');
-  files = dir (fullfile (private, '*.m'));
-  for k = 1:numel (files)
-    copy_plain (fullfile (private, files(k).name), fullfile (folder, files(k).name));
-  end
-  addpath (folder);
-  unpath = onCleanup (@() rmpath (folder));
+  private = use_examples_private ();
 
   opts = segment_options ('segment_image', {'k', 'cues', 'radius', 'rate', 'tile', ...
                           'coarseRadius', 'edgeSigma', 'edgeScale', 'featureScale'}, ...

@@ -208,6 +208,37 @@ void expectSymmetricBlocksForFifteen(const mxArray *W, std::size_t n) {
   expectFifteenThreads(plan.work, plan.count, pixgraph::kSymmetricGrain, "W");
 }
 
+// The block forms of lower_sym_product on W and of projected_sym_product on
+// W with each pair (A, R) of constraints, as their inputs around x.
+using ProductForms = std::vector<std::pair<const char *, block_form::Inputs>>;
+ProductForms productForms(
+    const mxArray *W, const std::vector<std::pair<const mxArray *, const mxArray *>> &constraints) {
+  using Raw = std::vector<const mxArray *>;
+  ProductForms forms = {{"lower_sym_product", [W](const mxArray *x) { return Raw{x, W}; }}};
+  for (const auto &c : constraints) {
+    forms.push_back({"projected_sym_product", [W, c](const mxArray *x) {
+                       return Raw{x, W, c.first, c.second};
+                     }});
+  }
+  return forms;
+}
+
+// Every form's block call on the n x b X, at every thread count, against
+// the vector calls on its columns.
+void expectBlockBitsAtEveryCount(const ProductForms &forms, std::size_t n, std::size_t b,
+                                 const std::vector<double> &X, const std::string &what) {
+  for (const auto &product : forms) {
+    const std::vector<double> want =
+        block_form::vectorCalls(product.first, n, b, X, product.second);
+    for (int count : threads::counts()) {
+      threads::Scoped scoped(count);
+      block_form::expectBlockBits(
+          product.first, n, b, X, product.second, want,
+          std::string(product.first) + ", " + what + " with " + std::to_string(count) + " threads");
+    }
+  }
+}
+
 }  // namespace
 
 TEST(Threads, SymmetricProductsAndRowSums) {
@@ -247,40 +278,18 @@ TEST(Threads, BlockProductsGiveEachColumnTheBitsOfTheVectorCall) {
   const Constraints c(n), tiles(n, true);
   const ArrayPtr A = c.A(), R = c.R(), tileA = tiles.A(), tileR = tiles.R();
   {
-    const pixgraph::SparseArrays<mwIndex> a = {
-        static_cast<mwIndex>(n), static_cast<mwIndex>(tiles.k), mxGetPr(tileA.get()),
-        mxGetIr(tileA.get()), mxGetJc(tileA.get())};
+    const pixgraph::SparseArrays<mwIndex> a = {static_cast<mwIndex>(n),
+                                               static_cast<mwIndex>(tiles.k), mxGetPr(tileA.get()),
+                                               mxGetIr(tileA.get()), mxGetJc(tileA.get())};
     const parallel::Blocks blocks = pixgraph::tileBlocks(a, 17);
     // the tiles' projections of 17 columns are shared among four threads
     EXPECT_GE(parallel::threadsFor(blocks.work, blocks.count, 15, pixgraph::kConstraintGrain), 4);
   }
-  using Raw = std::vector<const mxArray *>;
-  const std::pair<const char *, block_form::Inputs> products[] = {
-      {"lower_sym_product",
-       [&](const mxArray *x) {
-         return Raw{x, W.get()};
-       }},
-      {"projected_sym_product",
-       [&](const mxArray *x) {
-         return Raw{x, W.get(), A.get(), R.get()};
-       }},
-      {"projected_sym_product",
-       [&](const mxArray *x) {
-         return Raw{x, W.get(), tileA.get(), tileR.get()};
-       }},
-  };
-  for (const auto &product : products) {
-    for (const std::size_t b : {1, 2, 5, 17}) {
-      const std::vector<double> X = hashed(n * b, 40 + b, -0.5, 0.5);
-      const std::vector<double> want =
-          block_form::vectorCalls(product.first, n, b, X, product.second);
-      for (int count : threads::counts()) {
-        threads::Scoped scoped(count);
-        block_form::expectBlockBits(product.first, n, b, X, product.second, want,
-                                    std::string(product.first) + ", b = " + std::to_string(b) +
-                                        " with " + std::to_string(count) + " threads");
-      }
-    }
+  const ProductForms forms =
+      productForms(W.get(), {{A.get(), R.get()}, {tileA.get(), tileR.get()}});
+  for (const std::size_t b : {1, 2, 5, 17}) {
+    const std::vector<double> X = hashed(n * b, 40 + b, -0.5, 0.5);
+    expectBlockBitsAtEveryCount(forms, n, b, X, "b = " + std::to_string(b));
   }
 }
 
@@ -315,28 +324,8 @@ TEST(Threads, ProductsByColumnsShareTheirColumns) {
         << c.what;
     const Constraints tiles(n, true);
     const ArrayPtr A = tiles.A(), R = tiles.R();
-    using Raw = std::vector<const mxArray *>;
-    const std::pair<const char *, block_form::Inputs> products[] = {
-        {"lower_sym_product",
-         [&](const mxArray *x) {
-           return Raw{x, W.get()};
-         }},
-        {"projected_sym_product",
-         [&](const mxArray *x) {
-           return Raw{x, W.get(), A.get(), R.get()};
-         }},
-    };
     const std::vector<double> X = hashed(n * b, 61, -0.5, 0.5);
-    for (const auto &product : products) {
-      const std::vector<double> want =
-          block_form::vectorCalls(product.first, n, b, X, product.second);
-      for (int count : threads::counts()) {
-        threads::Scoped scoped(count);
-        block_form::expectBlockBits(product.first, n, b, X, product.second, want,
-                                    std::string(product.first) + ", " + c.what + ", " +
-                                        std::to_string(count) + " threads");
-      }
-    }
+    expectBlockBitsAtEveryCount(productForms(W.get(), {{A.get(), R.get()}}), n, b, X, c.what);
   }
 }
 
@@ -629,10 +618,10 @@ TEST(Threads, ProjectedProductWrittenIntoY) {
       return args(dense(n, b, hashed(n * b, 97, -0.5, 0.5)), farReachingMatrix(), k->A(), k->R(),
                   dense(n, b + 2, hashed(n * (b + 2), 101, -1.0, 1.0)), scalar(2));
     };
-    expectSameBits("projected_sym_product", 0, make,
-                   std::string("projected_sym_product into Y, ") +
-                       (k == &c ? "shared constraints" : "tiles"),
-                   4);
+    expectSameBits(
+        "projected_sym_product", 0, make,
+        std::string("projected_sym_product into Y, ") + (k == &c ? "shared constraints" : "tiles"),
+        4);
   }
 }
 
@@ -660,10 +649,9 @@ TEST(Threads, CoarseCorrection) {
   expectFifteenThreads(rows.work, rows.count, parallel::kStreamingGrain, "coarse rows");
   for (std::size_t b : {12, 5}) {
     auto make = [&] {
-      return args(dense(n, b, hashed(n * b, 83, -1.0, 1.0)), column(block),
-                  column(hashed(n, 89, 0.1, 1.0)),
-                  sparse(static_cast<mwSize>(m), static_cast<mwSize>(m), jc, ir, pr),
-                  column(order));
+      return args(
+          dense(n, b, hashed(n * b, 83, -1.0, 1.0)), column(block), column(hashed(n, 89, 0.1, 1.0)),
+          sparse(static_cast<mwSize>(m), static_cast<mwSize>(m), jc, ir, pr), column(order));
     };
     const std::string what = "coarse_correction, " + std::to_string(b) + " columns";
     expectSameBits("coarse_correction", 1, make, what);
