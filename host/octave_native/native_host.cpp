@@ -65,7 +65,6 @@ namespace {
 struct Unwind {};
 
 struct Call {
-  std::string name;
   std::unordered_set<NativeArray *> arrays;
   std::unordered_set<void *> blocks;
   std::string errorId, errorText;
@@ -168,39 +167,38 @@ void zeroFill(void *p, std::size_t bytes) {
     return;
   }
   char *base = static_cast<char *>(p);
+  const std::size_t blocks = std::min<std::size_t>(chunks, 256);
   pixgraph::parallel::runBlocks(
-      static_cast<int>(std::min<std::size_t>(chunks, 256)),
-      pixgraph::parallel::environmentThreads(), [&](int b) {
-        const std::size_t blocks = std::min<std::size_t>(chunks, 256);
+      static_cast<int>(blocks), pixgraph::parallel::environmentThreads(), [&](int b) {
         const std::size_t first = bytes * static_cast<std::size_t>(b) / blocks;
         const std::size_t end = bytes * static_cast<std::size_t>(b + 1) / blocks;
         std::memset(base + first, 0, end - first);
       });
 }
 
-template <class T>
-void *copyOut(const T *values, std::size_t count) {
-  void *p = std::malloc(std::max<std::size_t>(count, 1) * sizeof(T));
-  if (p == nullptr) throw std::bad_alloc();
-  if (count > 0) std::memcpy(p, values, count * sizeof(T));
-  return p;
+// Zeroed real and imaginary parts of count values of type Real for a's re
+// and im, freed with a.
+template <class Real>
+void newParts(NativeArray &a, std::size_t count) {
+  for (int k = 0; k < 2; ++k) {
+    void *p = std::calloc(std::max<std::size_t>(count, 1), sizeof(Real));
+    if (p == nullptr) throw std::bad_alloc();
+    a.parts.push_back(p);
+  }
+  a.complex = true;
+  a.re = a.parts[0];
+  a.im = a.parts[1];
 }
 
 // The real and imaginary parts of a complex input, apart.
 template <class Complex, class Real>
 void splitParts(NativeArray &a, const Complex *values, std::size_t count) {
-  Real *re = static_cast<Real *>(std::malloc(std::max<std::size_t>(count, 1) * sizeof(Real)));
-  if (re == nullptr) throw std::bad_alloc();
-  a.parts.push_back(re);
-  Real *im = static_cast<Real *>(std::malloc(std::max<std::size_t>(count, 1) * sizeof(Real)));
-  if (im == nullptr) throw std::bad_alloc();
-  a.parts.push_back(im);
+  newParts<Real>(a, count);
+  Real *re = static_cast<Real *>(a.re), *im = static_cast<Real *>(a.im);
   for (std::size_t k = 0; k < count; ++k) {
     re[k] = values[k].real();
     im[k] = values[k].imag();
   }
-  a.re = re;
-  a.im = im;
 }
 
 // An Octave value as an array of the call, its storage shared.
@@ -267,16 +265,9 @@ template <class ComplexArray, class Real>
 NativeArray *createComplex(mxClassID id, const dim_vector &dv) {
   auto a = std::make_unique<NativeArray>();
   const std::size_t count = static_cast<std::size_t>(dv.safe_numel());
-  for (int k = 0; k < 2; ++k) {
-    void *p = std::calloc(std::max<std::size_t>(count, 1), sizeof(Real));
-    if (p == nullptr) throw std::bad_alloc();
-    a->parts.push_back(p);
-  }
+  newParts<Real>(*a, count);
   a->classId = id;
-  a->complex = true;
   a->dims = dimsOf(dv);
-  a->re = a->parts[0];
-  a->im = a->parts[1];
   a->created = true;
   const Real *re = static_cast<const Real *>(a->re), *im = static_cast<const Real *>(a->im);
   a->make = [dv, count, re, im]() {
@@ -364,7 +355,6 @@ octave_value valueOf(const NativeArray *a) { return a->make ? a->make() : a->val
 octave_value_list callGateway(Gateway gateway, const char *name, const octave_value_list &args,
                               int nargout) {
   Call call;
-  call.name = name;
   Call *const outer = current;
   current = &call;
   bool failed = false;
@@ -568,43 +558,31 @@ NativeArray *mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity compl
     a->sparse = true;
     a->dims = {m, n};
     a->created = true;
+    // the indices, and for a real array the values, in the matrix returned
+    // (for a complex one, the pattern of the values' own matrix)
+    SparseMatrix values(m, n, capacity);
+    a->ir = values.ridx();
+    a->jc = values.cidx();
+    a->nzmax = values.nzmax();
+    zeroFill(a->ir, static_cast<std::size_t>(a->nzmax) * sizeof(mwIndex));
+    zeroFill(a->jc, static_cast<std::size_t>(n + 1) * sizeof(mwIndex));
     if (complexity == mxCOMPLEX) {
-      // the parts apart, and the indices in a real matrix of the same pattern
-      SparseMatrix pattern(m, n, capacity);
-      a->ir = pattern.ridx();
-      a->jc = pattern.cidx();
-      a->nzmax = pattern.nzmax();
-      zeroFill(a->ir, static_cast<std::size_t>(a->nzmax) * sizeof(mwIndex));
-      zeroFill(a->jc, static_cast<std::size_t>(n + 1) * sizeof(mwIndex));
-      for (int k = 0; k < 2; ++k) {
-        void *p = std::calloc(static_cast<std::size_t>(a->nzmax), sizeof(double));
-        if (p == nullptr) throw std::bad_alloc();
-        a->parts.push_back(p);
-      }
-      a->complex = true;
-      a->re = a->parts[0];
-      a->im = a->parts[1];
+      newParts<double>(*a, static_cast<std::size_t>(a->nzmax));
       const double *re = static_cast<const double *>(a->re),
                    *im = static_cast<const double *>(a->im);
-      a->make = [pattern, re, im, m, n]() {
-        const octave_idx_type count = pattern.cidx(n);
+      a->make = [values, re, im, m, n]() {
+        const octave_idx_type count = values.cidx(n);
         SparseComplexMatrix c(m, n, std::max<octave_idx_type>(count, 1));
-        for (octave_idx_type j = 0; j <= n; ++j) c.xcidx(j) = pattern.cidx(j);
+        for (octave_idx_type j = 0; j <= n; ++j) c.xcidx(j) = values.cidx(j);
         for (octave_idx_type k = 0; k < count; ++k) {
-          c.xridx(k) = pattern.ridx(k);
+          c.xridx(k) = values.ridx(k);
           c.xdata(k) = Complex(re[k], im[k]);
         }
         return octave_value(c);
       };
     } else {
-      SparseMatrix values(m, n, capacity);
       a->re = values.data();
-      a->ir = values.ridx();
-      a->jc = values.cidx();
-      a->nzmax = values.nzmax();
       zeroFill(a->re, static_cast<std::size_t>(a->nzmax) * sizeof(double));
-      zeroFill(a->ir, static_cast<std::size_t>(a->nzmax) * sizeof(mwIndex));
-      zeroFill(a->jc, static_cast<std::size_t>(n + 1) * sizeof(mwIndex));
       a->make = [values]() {
         // room beyond the entries written is given back (Octave reallocates
         // only when a fifth or more of it is unused)
