@@ -323,31 +323,12 @@ void runBlocks(int blocks, int threads, Task &&task) {
 #endif
 }
 
-// One flag per block, raised when the block's first part is written; a task
-// of a later part waits on the flags of the blocks it reads. Waiting is safe
-// because runBlocks hands blocks out in ascending order: every block below
-// the waiting one is already running on some thread.
-class BlockFlags {
- public:
-  static constexpr int kMaxBlocks = 256;
-
-  void raise(int b) { flags_[b].store(true, std::memory_order_release); }
-  void waitFor(int b) const {
-    while (!flags_[b].load(std::memory_order_acquire)) {
-#if !defined(PIXGRAPH_SINGLE_THREAD)
-      std::this_thread::yield();
-#endif
-    }
-  }
-
- private:
-  std::atomic<bool> flags_[kMaxBlocks] = {};
-};
-
 // One count per block of the passes made over it, for work that runs every
 // block once a pass (a pass a group of columns, say): a task of pass p waits
-// until a block has done p passes. Each block's passes end in order, and a
-// task waits only on tasks handed out before it, as with BlockFlags.
+// until a block has done p passes. Each block's passes end in order. Waiting
+// is safe because runBlocks hands blocks out in ascending order and a task
+// waits only on tasks handed out before it: every one of them is already
+// running on some thread.
 class PassCounts {
  public:
   static constexpr int kMaxBlocks = 256;
@@ -363,6 +344,19 @@ class PassCounts {
 
  private:
   std::atomic<int> counts_[kMaxBlocks] = {};
+};
+
+// One flag per block, raised when the block's first part is written (one
+// pass); a task of a later part waits on the flags of the blocks it reads.
+class BlockFlags {
+ public:
+  static constexpr int kMaxBlocks = PassCounts::kMaxBlocks;
+
+  void raise(int b) { passes_.raise(b, 1); }
+  void waitFor(int b) const { passes_.waitFor(b, 1); }
+
+ private:
+  PassCounts passes_;
 };
 
 }  // namespace parallel
