@@ -32,7 +32,7 @@ target_include_directories(octave_native_host SYSTEM PUBLIC ${native_octave_incl
 target_link_libraries(octave_native_host PUBLIC ${OCTINTERP_LIBRARY} ${OCTAVE_LIBRARY}
                       Threads::Threads)
 if(PIXGRAPH_SINGLE_THREAD)
-  target_compile_definitions(octave_native_host PRIVATE PIXGRAPH_SINGLE_THREAD)
+  target_compile_definitions(octave_native_host PUBLIC PIXGRAPH_SINGLE_THREAD)
 endif()
 
 set(native_outputs "")
@@ -47,9 +47,6 @@ foreach(name IN LISTS PIXGRAPH_PLUGINS)
   target_include_directories(${target} BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/host/octave_native
                              ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${target} PRIVATE PIXGRAPH_NATIVE_NAME=${name})
-  if(PIXGRAPH_SINGLE_THREAD)
-    target_compile_definitions(${target} PRIVATE PIXGRAPH_SINGLE_THREAD)
-  endif()
   target_link_libraries(${target} PRIVATE octave_native_host)
   # Octave finds the function by its installer, G<name>; nothing else is
   # exported, so that the calls inside bind to this file's own.
@@ -59,10 +56,13 @@ foreach(name IN LISTS PIXGRAPH_PLUGINS)
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".oct" OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY ${OCTAVE_NATIVE_OUT} LINK_DEPENDS ${map})
   list(APPEND native_outputs ${target})
+  # the help text beside it, copied again whenever it changes
   set(help_src ${CMAKE_SOURCE_DIR}/matlab/${name}.m)
   if(EXISTS ${help_src})
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${help_src} ${OCTAVE_NATIVE_OUT}/${name}.m)
+    add_custom_command(OUTPUT ${OCTAVE_NATIVE_OUT}/${name}.m
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${help_src} ${OCTAVE_NATIVE_OUT}/${name}.m
+      DEPENDS ${help_src} ${target})
+    list(APPEND native_outputs ${OCTAVE_NATIVE_OUT}/${name}.m)
   endif()
 endforeach()
 add_custom_target(octave_native ALL DEPENDS ${native_outputs})
