@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -299,6 +300,37 @@ void BM_ProjectedSymProduct(benchmark::State &state) {
 }
 BENCHMARK(BM_ProjectedSymProduct)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// One block product's figures per column, as counters and report rows: the
+// call on X (b columns) against the vector call on x and one read of M's
+// values and row indices on as many threads as the calls take; inputs puts
+// the other inputs around the first, and matrix names M in the row's text.
+void blockProductRows(benchmark::State &state, const char *name,
+                      const std::function<std::vector<const mxArray *>(const mxArray *)> &inputs,
+                      const mxArray *M, std::size_t entries, const mxArray *x, const mxArray *X,
+                      std::size_t b, const std::string &row, const std::string &matrix) {
+  const int threads = pixgraph::parallel::environmentThreads();
+  Best block, vector, read;
+  for (auto _ : state) {
+    read.time([&] {
+      benchmark::DoNotOptimize(
+          pixgraph_bench::readShared(mxGetPr(M), mxGetIr(M), entries, threads));
+    });
+    vector.time([&] { callChecked(state, name, inputs(x)); });
+    block.time([&] { callChecked(state, name, inputs(X)); });
+  }
+  const double perColumn = block.seconds / static_cast<double>(b);
+  state.counters["entries"] = static_cast<double>(entries);
+  state.counters["per_column_ms"] = 1e3 * perColumn;
+  state.counters["vector_ms"] = vector.ms();
+  state.counters["read_ms"] = read.ms();
+  state.counters["vector_per_column"] = vector.seconds / perColumn;
+  pixgraph_bench::reportRow(row, perColumn, std::string("the vector call ") + name, vector.seconds);
+  pixgraph_bench::reportRow(row, perColumn,
+                            "one read of " + matrix + "'s values and row indices on " +
+                                std::to_string(threads) + " threads",
+                            read.seconds);
+}
+
 // The block forms of both products, b columns in one call, per column:
 // against the vector call and against one read of L's values and 32-bit row
 // indices on as many threads as the calls take (the vector call's bound), on
@@ -320,29 +352,10 @@ void BM_BlockProducts(benchmark::State &state, Product product) {
     return lower ? std::vector<const mxArray *>{x, L}
                  : std::vector<const mxArray *>{x, L, c.A.get(), c.R.get()};
   };
-  const int threads = pixgraph::parallel::environmentThreads();
-  Best block, vector, read;
-  for (auto _ : state) {
-    read.time([&] {
-      benchmark::DoNotOptimize(
-          pixgraph_bench::readShared(mxGetPr(L), mxGetIr(L), a.entries, threads));
-    });
-    vector.time([&] { callChecked(state, name, inputs(a.x.get())); });
-    block.time([&] { callChecked(state, name, inputs(X.get())); });
-  }
-  const double perColumn = block.seconds / static_cast<double>(b);
-  state.counters["per_column_ms"] = 1e3 * perColumn;
-  state.counters["vector_ms"] = vector.ms();
-  state.counters["read_ms"] = read.ms();
-  state.counters["vector_per_column"] = vector.seconds / perColumn;
   const std::string row = std::string(lower ? "lower_sym_product(X, L)" : "projected_sym_product") +
                           ", n x " + std::to_string(b) +
                           " X, per column, L of 321 x 481, radius 10" + (lower ? "" : ", k = 20");
-  pixgraph_bench::reportRow(row, perColumn, std::string("the vector call ") + name, vector.seconds);
-  pixgraph_bench::reportRow(
-      row, perColumn,
-      "one read of L's values and row indices on " + std::to_string(threads) + " threads",
-      read.seconds);
+  blockProductRows(state, name, inputs, L, a.entries, a.x.get(), X.get(), b, row, "L");
 }
 // b = 1, 4, 8 and 16.
 void blockSizes(benchmark::internal::Benchmark *b) {
@@ -422,29 +435,15 @@ void BM_FarLinkBlockProduct(benchmark::State &state) {
   const mexhost::ArrayPtr X =
       mexhost::dense(static_cast<mwSize>(f.n), static_cast<mwSize>(b), values);
   const mxArray *S = f.S.get();
-  const int threads = pixgraph::parallel::environmentThreads();
-  Best block, vector, read;
-  for (auto _ : state) {
-    read.time([&] {
-      benchmark::DoNotOptimize(
-          pixgraph_bench::readShared(mxGetPr(S), mxGetIr(S), f.entries, threads));
-    });
-    vector.time([&] { callChecked(state, "lower_sym_product", {f.x.get(), S}); });
-    block.time([&] { callChecked(state, "lower_sym_product", {X.get(), S}); });
-  }
-  const double perColumn = block.seconds / static_cast<double>(b);
-  state.counters["entries"] = static_cast<double>(f.entries);
-  state.counters["per_column_ms"] = 1e3 * perColumn;
-  state.counters["vector_ms"] = vector.ms();
-  state.counters["read_ms"] = read.ms();
-  state.counters["vector_per_column"] = vector.seconds / perColumn;
-  const std::string row = "lower_sym_product(X, S), n x " + std::to_string(b) +
-                          " X, per column, S the lattice and far links of 321 x 481";
-  pixgraph_bench::reportRow(row, perColumn, "the vector call lower_sym_product", vector.seconds);
-  pixgraph_bench::reportRow(
-      row, perColumn,
-      "one read of S's values and row indices on " + std::to_string(threads) + " threads",
-      read.seconds);
+  blockProductRows(
+      state, "lower_sym_product",
+      [S](const mxArray *x) {
+        return std::vector<const mxArray *>{x, S};
+      },
+      S, f.entries, f.x.get(), X.get(), b,
+      "lower_sym_product(X, S), n x " + std::to_string(b) +
+          " X, per column, S the lattice and far links of 321 x 481",
+      "S");
 }
 BENCHMARK(BM_FarLinkBlockProduct)
     ->Arg(1)
