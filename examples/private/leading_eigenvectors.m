@@ -15,16 +15,12 @@ function [V, lambda, info] = leading_eigenvectors(op, k, opts, name)
 % vectors, so the same input gives the same result on every run. INFO
 % holds what BLOCK_EIGENSOLVER reports (products, columns, residuals, and
 % coarseProducts for the coarse problems), or for 'eigs' the residuals.
-% Errors and warnings carry NAME. (OP.level marks the coarse problems it
-% solves on the way, which take their own coarse start at any size.)
+% Errors and warnings carry NAME. (OP.level, when present, marks a coarse
+% problem it solves on the way, which takes its own coarse start at any size.)
 n = op.n;
 if k >= n - 1
   % too few pixels for an iterative solver: the operator as a full matrix
-  A = op.apply(eye(n));
-  [V, D] = eig((A + A') / 2);
-  [lambda, order] = sort(diag(D), 'descend');
-  V = V(:, order(1:k));
-  lambda = lambda(1:k);
+  [V, lambda] = dense_leading(op.apply(eye(n)), k);
   info = struct('products', 1, 'columns', n, 'residuals', zeros(1, k));
   return;
 end
@@ -51,17 +47,15 @@ switch opts.solver
       elseif blocks <= 1000
         % small enough for a dense eigen-decomposition: the coarse
         % problem's leading eigenvectors to rounding, in a few milliseconds
-        start = coarse.P * dense_leading(coarse.Nc, m);
+        A = full(coarse.Nc);
+        start = coarse.P * dense_leading(A + tril(A, -1)', m);
       else
         sub.n = blocks;
         sub.apply = @(X) in_chunks(@(Y) lower_sym_product(Y, coarse.Nc), X);
         % its own start from the level below (COARSER_LEVEL): on the sample
         % the coarse solve took 27 products from a fixed start, 3 from the
         % next level's; on the sample scaled 2 x, 30 against 7
-        sub.level = 1;
-        if isfield(op, 'level')
-          sub.level = op.level + 1;
-        end
+        sub.level = true;
         if isfield(coarse, 'next')
           sub.coarse = coarse.next;
         end
@@ -96,11 +90,12 @@ switch opts.solver
 end
 end
 
-function Z = dense_leading(L, m)
-% The m leading eigenvectors of the symmetric matrix whose lower triangle is L.
-A = full(L);
-A = A + tril(A, -1)';
+function [Z, lambda] = dense_leading(A, m)
+% The m leading eigenvectors Z and eigenvalues lambda (descending) of the
+% symmetric full matrix A.
 [Z, D] = eig((A + A') / 2);
-[~, order] = sort(diag(D), 'descend');
-Z = Z(:, order(1:min(m, numel(order))));
+[lambda, order] = sort(diag(D), 'descend');
+order = order(1:min(m, numel(order)));
+Z = Z(:, order);
+lambda = lambda(1:numel(order));
 end
