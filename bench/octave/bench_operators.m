@@ -131,6 +131,7 @@ function bench_operators ()
 
   bench_block_dense ();
   bench_coarse_correction ();
+  bench_coarse_restriction ();
 end
 
 % The dense steps of a block eigensolver on n = 116352 rows, 36 vectors:
@@ -205,6 +206,34 @@ function bench_coarse_correction ()
   report_row ([name ', in place'], t(2), 'P''*R, two sparse triangular solves, the gather', to);
   report_row ([name ', with an output'], t(1), 'P''*R, two sparse triangular solves, the gather', to);
   report_row ([name ', with an output'], t(1), 'floor: an untouched output of its size', t_floor);
+end
+
+% The coarse problem's restriction on the example's graph of a 303 x 384
+% image (radius 6, blocks of 4 x 4 pixels): coarse_restriction against
+% Octave's P'*(L + L' - diag(L))*P from the stored triangle L, the way the
+% examples made it before, each timed in turn in one loop.
+function bench_coarse_restriction ()
+  nr = 303; nc = 384; n = nr * nc;
+  [rows, starts] = window_pair_map ([nr nc], 6);
+  column = repelem ((1:n)', diff (double (starts)));
+  rand ('state', 9);
+  L = sparse (double (rows) + 1, column, rand (numel (rows), 1), n, n);
+  clear rows starts column;
+  [r, q] = ndgrid (0:nr - 1, 0:nc - 1);
+  block = floor (r(:) / 4) + floor (q(:) / 4) * ceil (nr / 4) + 1;
+  m = max (block);
+  weight = 0.5 + rand (n, 1);
+  P = sparse ((1:n)', block, weight, n, m);
+  t = inf; to = inf;
+  for k = 1:5
+    tic; C = coarse_restriction (L, block, weight, m); t = min (t, toc);
+    tic; M = P' * (L * P); Co = M + M' - P' * spdiags (diag (L), 0, n, n) * P; to = min (to, toc);
+  end
+  agree = norm (C - tril (Co), 1) / norm (tril (Co), 1);
+  name = sprintf ('coarse_restriction(L, ...), %d entries, %d blocks', nnz (L), m);
+  printf ('%s: %.2f ms, Octave''s P''*(L*P) and its mirror %.2f ms: ratio %.1f (relative difference %.1e)\n', ...
+          name, 1e3 * t, 1e3 * to, to / t, agree);
+  report_row (name, t, 'P''*(L*P) + its transpose - P''*diag(L)*P', to);
 end
 
 % R + P*(inv(A) - I)*P'*R with Octave's operations, the factor's two solves

@@ -47,6 +47,8 @@ function r = compute_all ()
   X = [x, mod((1:n)' * [0.3; 0.7; 0.9; 0.1]', 1) - 0.5];
   r.Y = lower_sym_product (X, r.N);
   r.P = projected_sym_product (X, r.N, A, R);
+  [block, weight] = restriction_blocks (nr, nc, x);
+  r.restricted = coarse_restriction (r.N, block, weight, max (block));
   for j = 1:columns (X)
     assert (same_bits (r.Y(:, j), lower_sym_product (X(:, j), r.N)), ...
             'lower_sym_product, column %d', j);
@@ -75,6 +77,13 @@ function r = compute_all ()
   C = X + 0;                                   % storage of its own
   block_combine (C, K);
   r.combineInPlace = C;
+end
+
+% Blocks of 4 x 4 pixels of an nr x nc image and weights of both signs.
+function [block, weight] = restriction_blocks (nr, nc, x)
+  [r, q] = ndgrid (0:nr - 1, 0:nc - 1);
+  block = floor (r(:) / 4) + floor (q(:) / 4) * ceil (nr / 4) + 1;
+  weight = x + 0.1;
 end
 
 % Mode "hist" on the 90 x 70 corner of the image (about 150 thousand entries).
@@ -130,6 +139,10 @@ function check_against_octave (r)
   assert (r.p, P (N * P (x)), 1e-12);
   assert (r.P, P (N * P (X)), 1e-12);
   assert (norm (A' * r.p, inf) < 1e-9);
+  [block, weight] = restriction_blocks (220, 150, x);
+  Pb = sparse ((1:n)', block, weight, n, max (block));
+  want = tril (Pb' * N * Pb);
+  assert (norm (r.restricted - want, 1) <= 1e-12 * norm (want, 1));
   m = 150000; k = 16;
   X = reshape (mod ((1:m*k)' * 0.569840, 1) - 0.5, m, k);
   assert (r.unit, X ./ sqrt (sum (X.^2, 1)), 1e-15);
