@@ -32,24 +32,30 @@ blocks = max(blockOf);
 volume = accumarray(blockOf(:), d(:), [blocks 1]);
 weight = sqrt(d(:)) ./ sqrt(volume(blockOf(:)));
 P = sparse((1:n)', blockOf(:), weight, n, blocks);
-nearLinks = galerkin(N, P);
+% the lower triangles of the restrictions, by COARSE_RESTRICTION on all
+% cores (on the sample scaled 4 x, 0.09 s against 1.18 s for P'*(L*P) and
+% the sums and transposes around it in Octave)
+restrict = @(L) coarse_restriction(L, blockOf, weight, blocks);
+nearLinks = restrict(N);
 near = nearLinks;
 if ~isempty(NL)
-  near = near + galerkin(NL, P);
+  near = near + restrict(NL);
 end
 if nargin > 6 && ~isempty(local)
   % the links among the nodes beyond LOCAL, restricted alike, taken out
   far = local + 1:n;
-  near = near - galerkin(N(far, far), P(far, :));
+  near = near - coarse_restriction(N(far, far), blockOf(far), weight(far), blocks);
 end
 coarse.P = P;
 coarse.volume = volume;
 if isempty(NS)
-  coarse.Nc = tril(nearLinks);
+  coarse.Nc = nearLinks;
 else
-  coarse.Nc = tril(nearLinks + galerkin(NS, P));
+  coarse.Nc = nearLinks + restrict(NS);
 end
 clear nearLinks;
+% the whole symmetric matrix, for CHOL
+near = near + tril(near, -1)';
 % the shift keeps the factor positive definite: I - Nl has the eigenvalue 0
 sigma = 1e-3;
 [U, failed, order] = chol(speye(blocks) * (1 + sigma) - near, 'vector');
@@ -62,13 +68,6 @@ else
     coarse.precondition = @(R) project(two_level(R, blockOf(:), weight, U, order));
   end
 end
-end
-
-function C = galerkin(L, P)
-% P'*(L + L' - diag(L))*P, symmetric, from the stored lower triangle L.
-M = P' * (L * P);
-C = M + M' - P' * spdiags(diag(L), 0, size(L, 1), size(L, 1)) * P;
-C = (C + C') / 2;
 end
 
 function R = two_level(R, blockOf, weight, U, order)
