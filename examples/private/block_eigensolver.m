@@ -79,7 +79,7 @@ info = struct('iterations', 0, 'products', 0, 'columns', 0, 'residuals', [], ...
               'converged', false);
 X = orthonormal(X, [], []);
 [AX, info] = product(apply, X, info, name);
-G = X' * AX;
+G = block_gram(X, AX);
 check_finite(G, AX, info, name);
 [Z, D] = eig((G + G') / 2);
 [lambda, order] = sort(diag(D), 'descend');
@@ -90,8 +90,8 @@ m = size(X, 2);
 % arrays made afresh every iteration would cost more than the work on them
 S = zeros(n, 3 * m);
 AS = zeros(n, 3 * m);
-S(:, 1:m) = X * Z(:, order);
-AS(:, 1:m) = AX * Z(:, order);
+S(:, 1:m) = block_combine(X, Z(:, order));
+AS(:, 1:m) = block_combine(AX, Z(:, order));
 clear X AX;
 p = 0;
 best = struct('residual', Inf, 'X', [], 'lambda', lambda);
@@ -182,12 +182,12 @@ for iteration = 1:opts.maxIter
   if mod(iteration, 25) == 0
     % X drifts from orthonormal by rounding: restored now and then
     [X, T] = orthonormal_columns(S(:, 1:m));
-    AX = AS(:, 1:m) * T;
-    G = X' * AX;
+    AX = block_combine(AS(:, 1:m), T);
+    G = block_gram(X, AX);
     [Z, D] = eig((G + G') / 2);
     [lambda, order] = sort(diag(D), 'descend');
-    S(:, 1:m) = X * Z(:, order);
-    AS(:, 1:m) = AX * Z(:, order);
+    S(:, 1:m) = block_combine(X, Z(:, order));
+    AS(:, 1:m) = block_combine(AX, Z(:, order));
     clear X AX;
   end
 end
@@ -287,9 +287,9 @@ function Q = orthonormal(Y, X, P)
 % is left small and its rounding errors grow when it is scaled up;
 % directions whose remaining length is below 1e-8 of their start are
 % dropped.
-Y = Y ./ max(sqrt(sum(Y .^ 2, 1)), realmin);
+Y = block_combine(Y, diag(1 ./ max(column_norms(Y), realmin)));
 Y = project_out(Y, X, P);
-Y = Y(:, sqrt(sum(Y .^ 2, 1)) > 1e-8);
+Y = Y(:, column_norms(Y) > 1e-8);
 Q = orthonormal_columns(Y);
 Q = orthonormal_columns(project_out(Q, X, P));
 end
@@ -308,19 +308,20 @@ function [Q, T] = orthonormal_columns(Y)
 % Q = Y*T with orthonormal columns: from the eigen-decomposition of the
 % Gram matrix, dropping directions whose squared length is below 1e-14 of
 % the largest, then one pass of Cholesky on the result to mend rounding.
-G = Y' * Y;
+G = block_gram(Y);
 [Z, D] = eig((G + G') / 2);
 d = diag(D);
 keep = d > 1e-14 * max(max(d), realmin);
 T = Z(:, keep) ./ sqrt(d(keep))';
-Q = Y * T;
-G = Q' * Q;
+Q = block_combine(Y, T);
+G = block_gram(Q);
 [U, failed] = chol((G + G') / 2);
 if ~failed
   % times the small inverse: Octave's division by a triangular matrix is
   % several times slower than a product
   Ui = inv(U);
-  Q = Q * Ui;
+  % in place: Q is an array of its own
+  block_combine(Q, Ui);
   T = T * Ui;
 end
 end
