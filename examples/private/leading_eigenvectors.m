@@ -8,7 +8,7 @@ function [V, lambda, info] = leading_eigenvectors(op, k, opts, name)
 %            interpolated, and preconditioned by its factor where OP has
 %            one and the image is large enough for it to pay; the coarse
 %            problem is solved the same way, from its own coarse problem
-%            (COARSER_LEVEL), down to one of at most 1000 blocks, solved
+%            (COARSER_LEVEL), down to one of at most 200 blocks, solved
 %            densely;
 %   'eigs'   EIGS on single vectors, from a fixed start vector.
 % Both stop at the relative residual opts.tol; both start from fixed
@@ -44,9 +44,12 @@ switch opts.solver
       blocks = size(coarse.Nc, 1);
       if blocks < m
         % too few blocks for a start of m vectors: the fixed start
-      elseif blocks <= 1000
+      elseif blocks <= 200
         % small enough for a dense eigen-decomposition: the coarse
         % problem's leading eigenvectors to rounding, in a few milliseconds
+        % (eig with the vectors took 11 ms at 200 blocks on one thread, and
+        % 0.93 s at 1000; the sample's 456 blocks, 99 ms, took 15 ms by the
+        % block solver from the 29 below)
         A = full(coarse.Nc);
         start = coarse.P * dense_leading(A + tril(A, -1)', m);
       else
