@@ -320,6 +320,8 @@ LOWER16 = sp(16, 16, [list(range(j, 16)) for j in range(16)],
 
 # The upper Cholesky factor of [2 1; 1 2] (rounded), the diagonal last in each column.
 UPPER2 = sp(2, 2, [[0], [0, 1]], [1.5, 0.5, 1.25])
+# The lower triangle of [2 1 0; 1 2 1; 0 1 2], coarse_restriction's example.
+EXAMPLE3 = sp(3, 3, [[0, 1], [1, 2], [2]], [2, 1, 2, 1, 2])
 
 
 def block(rows, cols):
@@ -472,6 +474,23 @@ SEEDS = {
         "order_repeated": call(1, [col("double", [1, 0, 0]), col("double", [1, 1, 2]),
                                    col("double", [1, 1, 1]), UPPER2, row([2, 2])]),
     },
+    "coarse_restriction": {
+        "usage_example": call(1, [EXAMPLE3, row([1, 1, 2]), row([1, 1, 1]), scalar(2)]),
+        # The example stored above the diagonal, weights of both signs.
+        "upper_triangle": call(1, [sp(3, 3, [[0], [0, 1], [1, 2]], [2, 1, 2, 1, 2]),
+                                   col("double", [1, 1, 2]), col("double", [1, -2, 0.5]),
+                                   scalar(2)]),
+        "blocks_without_nodes": call(1, [EXAMPLE3, col("double", [3, 3, 1]),
+                                         col("double", [1, 1, 1]), scalar(4)]),
+        # Sums that cancel to 0 within block 1 and across the diagonal.
+        "sums_cancelling": call(1, [sp(4, 4, [[0, 1, 2], [2], [], [3]], [2, 1, -1, -1, 5]),
+                                    col("double", [1, 2, 1, 2]), col("double", [1, 1, 1, 1]),
+                                    scalar(2)]),
+        "no_nodes": call(1, [sp(0, 0, [], []), num("double", [0, 0], []),
+                             num("double", [0, 0], []), scalar(3)]),
+        "block_past_m": call(1, [EXAMPLE3, col("double", [1, 3, 2]), col("double", [1, 1, 1]),
+                                 scalar(2)]),
+    },
     "simplex_projection": {
         "usage_example": call(1, [row([1, 1.5, -2.1]), scalar(3)]),
         "vertex": call(1, [row([0.5, 0, 0]), scalar(3)]),
@@ -590,6 +609,14 @@ SIZE_SEEDS = {
     "coarse_correction": {
         "no_rows_2to31_columns": call(1, [empty(0, 2147483646), num("double", [0, 0], []),
                                           num("double", [0, 0], []), UPPER2, row([1, 2])]),
+    },
+    "coarse_restriction": {
+        "no_nodes_2to31_blocks": call(1, [sp(0, 0, [], []), num("double", [0, 0], []),
+                                          num("double", [0, 0], []), scalar(2147483646)]),
+        "blocks_at_the_limit": call(1, [sp(0, 0, [], []), num("double", [0, 0], []),
+                                        num("double", [0, 0], []), scalar(4294967294)]),
+        "blocks_past_the_limit": call(1, [sp(0, 0, [], []), num("double", [0, 0], []),
+                                          num("double", [0, 0], []), scalar(4294967295)]),
     },
     "broadcast_vector_op": {
         "empty_A_of_2to31_columns": call(1, [empty(0, 2147483646), row([2]), word(".*"),
@@ -729,6 +756,14 @@ SHARED_SEEDS = {
                                     col("double", [(k * 5) % 8 + 1 for k in range(64)]),
                                     col("double", small_ints(64, 15)), BIDIAGONAL8,
                                     row(list(range(1, 9)))]),
+    },
+    "coarse_restriction": {
+        "shared_band": call(1, [band(16, 16), col("double", [k // 4 + 1 for k in range(16)]),
+                                col("double", small_ints(16, 17)), scalar(4)]),
+        # Every entry stored, above the diagonal too; block 7 holds no node.
+        "shared_whole_pattern": call(1, [sp(16, 16, [list(range(16))] * 16, small_ints(256, 18)),
+                                         col("double", [(k * 5) % 6 + 1 for k in range(16)]),
+                                         col("double", small_ints(16, 19)), scalar(7)]),
     },
     "broadcast_vector_op": broadcast_seeds(),
 }

@@ -369,6 +369,31 @@ std::vector<Path> paths() {
                 {"coarse_correction:outOfMemory", "Not enough memory for the 3 x 1 result."}}});
   p.push_back({"coarse_correction", "in place", 0, coarseInputs, {coarseWork}});
 
+  // The work buffers, each sized by the one before, then the result. Block 2
+  // holds no node, and L's entry above the diagonal is block 3's sum for
+  // block 1, gathered under it.
+  const auto restrictionMessage = [](const std::string &what, int count) {
+    return Failure{"coarse_restriction:outOfMemory", "Not enough memory for the " + what + " (" +
+                                                         std::to_string(count) + " values)."};
+  };
+  p.push_back({"coarse_restriction",
+               "3 nodes, 3 blocks",
+               1,
+               [] {
+                 return args(sparse(3, 3, {0, 2, 4, 6}, {0, 1, 1, 2, 0, 2}, {2, 1, 2, 1, 1, 2}),
+                             column({1, 1, 3}), column({1, 1, 1}), scalar(3));
+               },
+               {restrictionMessage("blocks of the nodes", 3),
+                restrictionMessage("start of every block", 4),
+                restrictionMessage("nodes by block", 3),
+                restrictionMessage("work of every block", 4),
+                restrictionMessage("sums' starts", 4),
+                restrictionMessage("marks of the threads", 6),
+                restrictionMessage("sums of the blocks", 4),
+                restrictionMessage("sums gathered", 1),
+                {"coarse_restriction:outOfMemory",
+                 "Not enough memory for the 3 x 3 result of 3 entries."}}});
+
   // The work storage, then the output.
   for (const char *name : {"coarse_to_fine_fit", "tile_sweep_fit"})
     p.push_back({name, "mode 0", 1, fitInputs, {kFitWork, kFitOutput}});

@@ -659,6 +659,28 @@ TEST(Threads, CoarseCorrection) {
   }
 }
 
+// The restriction of the pixel graph of a 300 x 300 image within radius 3
+// (about 2.2 million entries) to tiles of 4 x 4 pixels (5625 blocks): each
+// block's sums made by one thread in its own order, the sums for lower blocks
+// gathered after.
+TEST(Threads, CoarseRestriction) {
+  const int nr = 300, nc = 300;
+  const auto p = threads::bandPattern<mwIndex>(nr, nc, 3);
+  const std::size_t n = p.n, tileRows = (nr + 3) / 4, m = tileRows * ((nc + 3) / 4);
+  const std::vector<double> pr = hashed(p.ir.size(), 107, -0.25, 0.75);
+  std::vector<double> block(n);
+  for (std::size_t q = 0; q < n; ++q)
+    block[q] = static_cast<double>((q % nr) / 4 + (q / nr) / 4 * tileRows + 1);
+  // The work and blocks the gateway shares among its threads.
+  expectFifteenThreads(p.ir.size() + m, static_cast<int>(std::min<std::size_t>(m, 256)),
+                       parallel::kStreamingGrain, "blocks");
+  auto make = [&] {
+    return args(sparse(static_cast<mwSize>(n), static_cast<mwSize>(n), p.jc, p.ir, pr),
+                column(block), column(hashed(n, 103, -1.0, 1.0)), scalar(static_cast<double>(m)));
+  };
+  expectSameBits("coarse_restriction", 1, make, "coarse_restriction");
+}
+
 TEST(Threads, EveryFailedAllocationOfALargeCallEndsCleanly) {
   const ArrayPtr W = bandMatrix();
   const std::size_t n = bandOrder();
