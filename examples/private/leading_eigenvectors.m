@@ -24,7 +24,12 @@ if k >= n - 1
   info = struct('products', 1, 'columns', n, 'residuals', zeros(1, k));
   return;
 end
-m = min(n - 1, k + max(3, ceil(k / 2)));
+% the block: the k vectors and one more. Wider blocks took fewer products
+% but more time, their dense steps growing with the block (side by side on
+% the sample, k = 2, 4, 8, 16: 0.17, 0.79, 0.93, 1.75 s against 0.83, 0.93,
+% 1.24, 2.17 s for k + max(3, k / 2) vectors; 3.3 against 3.5 s scaled 2 x),
+% and every column costs two arrays of the image's size in the basis
+m = min(n - 1, k + 1);
 switch opts.solver
   case 'eigs'
     start = mod((1:n)' * 0.6180339887498949, 1) - 0.5;
