@@ -94,6 +94,11 @@ S(:, 1:m) = block_combine(X, Z(:, order));
 AS(:, 1:m) = block_combine(AX, Z(:, order));
 clear X AX;
 p = 0;
+% the Gram matrices of the basis's first m + p columns, S'*AS and S'*S,
+% carried from the last iteration (K'*G*K for the combination K that made
+% them); empty where they are to be read from the long vectors
+Gk = [];
+Mk = [];
 best = struct('residual', Inf, 'X', [], 'lambda', lambda);
 keepFrom = min(50, ceil(opts.maxIter / 2));
 for iteration = 1:opts.maxIter
@@ -145,11 +150,22 @@ for iteration = 1:opts.maxIter
   % it (the new vectors, the steps outside them, their lengths) is worked
   % out on those small matrices, so that the long vectors are read for two
   % Gram products (BLOCK_GRAM) and two combinations (BLOCK_COMBINE, in
-  % place), on every core
+  % place), on every core. The Gram products are of the new directions
+  % alone, beside the blocks carried over (a third of the columns; on the
+  % sample on one thread they had taken 0.41 s of 2.7 s)
   q = m + p + w;
-  G = block_gram(S(:, 1:q), AS(:, 1:q));
-  check_finite(G, AS(:, m + p + 1:q), info, name);
-  M = block_gram(S(:, 1:q));
+  fresh = m + p + 1:q;
+  if isempty(Gk)
+    G = block_gram(S(:, 1:q), AS(:, 1:q));
+    M = block_gram(S(:, 1:q));
+  else
+    old = 1:m + p;
+    B = block_gram(S(:, 1:q), AS(:, fresh));
+    E = block_gram(S(:, 1:q), S(:, fresh));
+    G = [Gk, B(old, :); B(old, :)', B(fresh, :)];
+    M = [Mk, E(old, :); E(old, :)', E(fresh, :)];
+  end
+  check_finite(G, AS(:, fresh), info, name);
   [C, ritzValues] = ritz(G, M, m);
   if isempty(C) && p > 0
     % the basis lost its rank (P and W nearly dependent): without P
@@ -177,9 +193,18 @@ for iteration = 1:opts.maxIter
   keep = lengths > 1e-14;
   steps = steps(:, keep) ./ lengths(keep);
   p = size(steps, 2);
-  block_combine(S, [C, steps]);
-  block_combine(AS, [C, steps]);
+  K = [C, steps];
+  block_combine(S, K);
+  block_combine(AS, K);
+  Gk = K' * G * K;
+  Gk = (Gk + Gk') / 2;
+  Mk = K' * M * K;
+  Mk = (Mk + Mk') / 2;
   if mod(iteration, 25) == 0
+    % read afresh after the restored block below, and every 25 iterations
+    % against the drift of the carried sums
+    Gk = [];
+    Mk = [];
     % X drifts from orthonormal by rounding: restored now and then
     [X, T] = orthonormal_columns(S(:, 1:m));
     AX = block_combine(AS(:, 1:m), T);
