@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "operators/sparse_columns.h"
 #include "parallel/parallel.h"
 
 namespace pixgraph {
@@ -26,15 +27,9 @@ namespace pixgraph {
 // buffer: four doubles a row, one vector register where the machine has it.
 constexpr std::size_t kCoarseGroupColumns = 4;
 
-// The factor U of the coarse problem: its order m and its arrays (Ir, Jc:
-// 0-based rows and column starts).
+// The factor U of the coarse problem, of order m.
 template <class Index>
-struct CoarseFactor {
-  std::size_t m = 0;
-  const double *Pr = nullptr;
-  const Index *Ir = nullptr;
-  const Index *Jc = nullptr;
-};
+using CoarseFactor = SparseColumns<Index>;
 
 namespace coarse_detail {
 
@@ -104,7 +99,7 @@ template <class Index>
 void coarseCorrection(std::size_t n, std::size_t b, const double *R, const double *block,
                       const double *weight, const CoarseFactor<Index> &U, const double *order,
                       int threads, double *work, double *Z) {
-  const std::size_t m = U.m;
+  const std::size_t m = U.n;
   if (n == 0 || b == 0) return;
   const auto node = [block](std::size_t i) { return static_cast<std::size_t>(block[i]) - 1; };
   const auto row = [order](std::size_t i) { return static_cast<std::size_t>(order[i]) - 1; };

@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "operators/sparse_columns.h"
 #include "parallel/parallel.h"
 
 namespace pixgraph {
@@ -37,15 +38,9 @@ struct RestrictionSum {
   double value;
 };
 
-// The matrix whose entries are restricted: n x n, by columns (Ir 0-based
-// rows, Jc the column starts).
+// The matrix whose entries are restricted, n x n.
 template <class Index>
-struct RestrictedMatrix {
-  std::size_t n = 0;
-  const double *Pr = nullptr;
-  const Index *Ir = nullptr;
-  const Index *Jc = nullptr;
-};
+using RestrictedMatrix = SparseColumns<Index>;
 
 // The nodes grouped by block, and the work of every block.
 struct RestrictionGroups {
