@@ -5,11 +5,14 @@ function [needed, available] = memory_needed(nr, nc, channels, opts, scales)
 % MemAvailable on Linux, MEMORY in MATLAB on Windows). Measured per stage
 % on this build (verbose lines), the peak is the larger of:
 %   the fill   the pixel-pair list (4 bytes a pair), the weights as the
-%              plug-in returns them and as Octave copies them (16 each);
+%              plug-in returns them and as Octave copies them (16 each); on
+%              two scales 10 more: the pair list joined with the tiles', and
+%              the links summed into one matrix beside the weights (43.4,
+%              44.6 and 43.3 bytes a pair measured at 1.86, 2 and 4.5 MP);
 %   the solve  the weights (16 a pair) and the block eigensolver's some 22
-%              arrays of a pixel's m values (8 bytes each; 5.97 GB estimated
-%              at 2 MP on two scales against 3.93 GB measured: on the safe
-%              side);
+%              arrays of a pixel's m values (8 bytes each, m = k + 1 as
+%              LEADING_EIGENVECTORS takes it; 4.9 GB estimated at 2 MP on
+%              two scales against 4.0 GB measured: on the safe side);
 % beside some 200 bytes a pixel of image, cues and embedding.
 pixels = nr * nc;
 side = 2 * opts.radius + 1;
@@ -24,9 +27,10 @@ if ischar(opts.k)
 else
   k = opts.k;
 end
-m = k + max(3, ceil(k / 2));
+m = k + 1;
 base = pixels * (120 + 32 * channels);
-needed = base + max(36 * pairs, 16 * pairs + 22 * 8 * m * nodes);
+fill = 36 + 10 * (scales == 2);
+needed = base + max(fill * pairs, 16 * pairs + 22 * 8 * m * nodes);
 available = proc_kilobytes('/proc/meminfo', 'MemAvailable');
 if isnan(available) && ispc && exist('memory', 'file')
   user = memory();
