@@ -24,16 +24,13 @@ if k >= n - 1
   info = struct('products', 1, 'columns', n, 'residuals', zeros(1, k));
   return;
 end
-% the block: the k vectors and two more. Wider blocks took fewer products
-% but more time, their dense steps growing with the block (side by side on
-% the sample, k = 2, 4, 8, 16: 0.21, 0.81, 0.96, 1.66 s with k + 2 vectors
-% against 0.78, 0.82, 1.07, 1.92 s with k + max(3, k / 2); scaled 2 x,
-% 3.1 s either way), and every column costs two arrays of the image's size
-% in the basis. One more alone was faster still, but its 8 vectors of the
-% sample enlarged to 1 to 3 MP (k = 8) mixed coins with background more:
-% purity 0.90 to 0.97 against 0.94 to 0.96 with two more or with k / 2
-% (0.947 with EIGS at 1.86 MP)
-m = min(n - 1, k + 2);
+% the block: the k vectors and a few more. Narrower blocks were faster (on
+% the sample, k = 8: 0.96 s with k + 2 vectors against 1.07 s), but their
+% vectors were the wrong ones more often: with k + 2 a scene of nested
+% squares at 240 x 320 (k = 4) gave an adjusted Rand index of 0.789 against
+% 1.000 (EIGS 1.000), and with k + 1 the sample enlarged to 1 to 3 MP mixed
+% coins with background more (purity 0.90 to 0.97 against 0.94 to 0.96)
+m = min(n - 1, k + max(3, ceil(k / 2)));
 switch opts.solver
   case 'eigs'
     start = mod((1:n)' * 0.6180339887498949, 1) - 0.5;

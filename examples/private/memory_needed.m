@@ -10,8 +10,8 @@ function [needed, available] = memory_needed(nr, nc, channels, opts, scales)
 %              the links summed into one matrix beside the weights (43.4,
 %              44.6 and 43.3 bytes a pair measured at 1.86, 2 and 4.5 MP);
 %   the solve  the weights (16 a pair) and the block eigensolver's some 22
-%              arrays of a pixel's m values (8 bytes each, m = k + 2 as
-%              LEADING_EIGENVECTORS takes it; 4.9 GB estimated at 2 MP on
+%              arrays of a pixel's m values (8 bytes each, m as
+%              LEADING_EIGENVECTORS takes it; 5.97 GB estimated at 2 MP on
 %              two scales against 4.0 GB measured: on the safe side);
 % beside some 200 bytes a pixel of image, cues and embedding.
 pixels = nr * nc;
@@ -27,7 +27,7 @@ if ischar(opts.k)
 else
   k = opts.k;
 end
-m = k + 2;
+m = k + max(3, ceil(k / 2));
 base = pixels * (120 + 32 * channels);
 fill = 36 + 10 * (scales == 2);
 needed = base + max(fill * pairs, 16 * pairs + 22 * 8 * m * nodes);
