@@ -140,20 +140,15 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   pixgraph::sumPartners(matrix, mxGetPr(weight), groups, parts, threads, marks, listStarts,
                         sums);
 
-  std::uint64_t lower = 0;
-  for (std::size_t a = 0; a < m; ++a)
-    for (std::uint64_t q = listStarts[a]; q < listStarts[a + 1] && sums[q].block < a; ++q)
-      ++lower;
   auto *inStarts = starts;  // the groups are no longer read
+  const std::uint64_t lower = pixgraph::countLower(m, listStarts, sums, inStarts);
   auto *inSums = take<pixgraph::RestrictionSum>(buffers, lower, "sums gathered");
   pixgraph::gatherLower(m, listStarts, sums, inStarts, inSums);
 
   std::uint64_t stored = 0;
-  for (std::size_t c = 0; c < m; ++c) {
-    work[c] = pixgraph::mergeColumn(c, listStarts, sums, inStarts, inSums,
+  for (std::size_t c = 0; c < m; ++c)
+    stored += pixgraph::mergeColumn(c, listStarts, sums, inStarts, inSums,
                                     [](std::uint32_t, double) {});
-    stored += work[c];
-  }
   mxArray *C = mxCreateSparse(static_cast<mwSize>(m), static_cast<mwSize>(m),
                               static_cast<mwSize>(stored > 0 ? stored : 1), mxREAL);
   if (C == nullptr) {

@@ -17,8 +17,8 @@
 //
 // Four steps: the nodes grouped by block (one pass, on the calling thread);
 // the count of each block's partner blocks, then the sums (blocks shared by
-// threads, each with marks of m values of its own); the sums for lower
-// blocks gathered under them (on the calling thread). The gateway allocates
+// threads, each with marks of its own); the sums for lower blocks counted
+// and gathered under them (on the calling thread). The gateway allocates
 // between the steps, since each sizes the next.
 #ifndef PIXGRAPH_OPERATORS_COARSE_RESTRICTION_KERNEL_H
 #define PIXGRAPH_OPERATORS_COARSE_RESTRICTION_KERNEL_H
@@ -156,22 +156,45 @@ void sumPartners(const RestrictedMatrix<Index> &L, const double *weight,
   });
 }
 
-// The sums for a lower block gathered under it: block a's sum for c < a
-// goes to column c, the blocks a in ascending order. inStarts (m + 1),
-// inSums (as many as the sums whose partner is lower).
+namespace restriction_detail {
+
+// Calls visit(a, sum) for every sum of block a whose partner is a lower
+// block, the blocks a in ascending order.
+template <class Visit>
+void forLowerSums(std::size_t m, const std::uint64_t *listStarts, const RestrictionSum *sums,
+                  Visit &&visit) {
+  for (std::size_t a = 0; a < m; ++a)
+    for (std::uint64_t q = listStarts[a]; q < listStarts[a + 1] && sums[q].block < a; ++q)
+      visit(a, sums[q]);
+}
+
+}  // namespace restriction_detail
+
+// inStarts (m + 1): where the sums gathered under each column start; returns
+// their count, as many as the sums whose partner is lower.
+inline std::uint64_t countLower(std::size_t m, const std::uint64_t *listStarts,
+                                const RestrictionSum *sums, std::uint64_t *inStarts) {
+  std::fill(inStarts, inStarts + m + 1, std::uint64_t(0));
+  restriction_detail::forLowerSums(m, listStarts, sums, [&](std::size_t, const RestrictionSum &s) {
+    ++inStarts[s.block + 1];
+  });
+  for (std::size_t c = 0; c < m; ++c) inStarts[c + 1] += inStarts[c];
+  return inStarts[m];
+}
+
+// The sums for a lower block gathered under it, inStarts as countLower left
+// it: block a's sum for c < a goes to column c, the blocks a in ascending
+// order.
 inline void gatherLower(std::size_t m, const std::uint64_t *listStarts,
                         const RestrictionSum *sums, std::uint64_t *inStarts,
                         RestrictionSum *inSums) {
-  std::fill(inStarts, inStarts + m + 1, std::uint64_t(0));
-  for (std::size_t a = 0; a < m; ++a)
-    for (std::uint64_t q = listStarts[a]; q < listStarts[a + 1] && sums[q].block < a; ++q)
-      ++inStarts[sums[q].block + 1];
-  for (std::size_t c = 0; c < m; ++c) inStarts[c + 1] += inStarts[c];
   // inStarts[c] is the next free place of column c while filling; shifted
   // back after
-  for (std::size_t a = 0; a < m; ++a)
-    for (std::uint64_t q = listStarts[a]; q < listStarts[a + 1] && sums[q].block < a; ++q)
-      inSums[inStarts[sums[q].block]++] = RestrictionSum{static_cast<std::uint32_t>(a), sums[q].value};
+  restriction_detail::forLowerSums(m, listStarts, sums,
+                                   [&](std::size_t a, const RestrictionSum &s) {
+                                     inSums[inStarts[s.block]++] =
+                                         RestrictionSum{static_cast<std::uint32_t>(a), s.value};
+                                   });
   for (std::size_t c = m; c > 0; --c) inStarts[c] = inStarts[c - 1];
   inStarts[0] = 0;
 }
