@@ -46,8 +46,8 @@ function [V, lambda, info] = block_eigensolver(apply, n, k, varargin)
 %
 % Errors: <name>:k when K is not a whole number from 1 to N - 1, <name>:apply
 % when APPLY returns an array of the wrong size, <name>:notFinite when a
-% product holds NaN or Inf. The plug-ins BLOCK_GRAM and BLOCK_COMBINE must
-% be on the path.
+% product holds NaN or Inf. The plug-ins BLOCK_GRAM, BLOCK_COMBINE and
+% BROADCAST_VECTOR_OP must be on the path.
 opts = struct('tol', 1e-4, 'maxIter', 500, 'start', [], 'blockSize', [], ...
               'name', 'block_eigensolver', 'precondition', [], 'applyInto', []);
 for a = 1:2:numel(varargin)
@@ -312,7 +312,7 @@ function Q = orthonormal(Y, X, P)
 % is left small and its rounding errors grow when it is scaled up;
 % directions whose remaining length is below 1e-8 of their start are
 % dropped.
-Y = block_combine(Y, diag(1 ./ max(column_norms(Y), realmin)));
+Y = broadcast_vector_op(Y, 1 ./ max(column_norms(Y), realmin), '.*', 'row');
 Y = project_out(Y, X, P);
 Y = Y(:, column_norms(Y) > 1e-8);
 Q = orthonormal_columns(Y);
