@@ -60,6 +60,14 @@ double hashValue(std::uint64_t k) {
   return static_cast<double>((k >> 11) + 1) / 9007199254740992.0;
 }
 
+// A rows x columns block of values in (-0.5, 0.5], element e from
+// hashValue(e + seed).
+mexhost::ArrayPtr centredBlock(std::size_t rows, std::size_t columns, std::uint64_t seed) {
+  std::vector<double> values(rows * columns);
+  for (std::size_t e = 0; e < values.size(); ++e) values[e] = hashValue(e + seed) - 0.5;
+  return mexhost::dense(static_cast<mwSize>(rows), static_cast<mwSize>(columns), values);
+}
+
 // L: the window pattern of window_pair_map with weights in (0, 1]; x and d:
 // dense vectors of its order.
 struct Affinity {
@@ -341,10 +349,7 @@ void BM_BlockProducts(benchmark::State &state, Product product) {
   const Affinity &a = affinity();
   static const Constraints c = constraints(a.n, 20);
   const std::size_t b = static_cast<std::size_t>(state.range(0));
-  std::vector<double> values(a.n * b);
-  for (std::size_t e = 0; e < values.size(); ++e) values[e] = hashValue(e + 4242) - 0.5;
-  const mexhost::ArrayPtr X =
-      mexhost::dense(static_cast<mwSize>(a.n), static_cast<mwSize>(b), values);
+  const mexhost::ArrayPtr X = centredBlock(a.n, b, 4242);
   const mxArray *L = a.L.get();
   const bool lower = product == Product::Lower;
   const char *name = lower ? "lower_sym_product" : "projected_sym_product";
@@ -430,10 +435,7 @@ const FarLinks &farLinks() {
 void BM_FarLinkBlockProduct(benchmark::State &state) {
   const FarLinks &f = farLinks();
   const std::size_t b = static_cast<std::size_t>(state.range(0));
-  std::vector<double> values(f.n * b);
-  for (std::size_t e = 0; e < values.size(); ++e) values[e] = hashValue(e + 777) - 0.5;
-  const mexhost::ArrayPtr X =
-      mexhost::dense(static_cast<mwSize>(f.n), static_cast<mwSize>(b), values);
+  const mexhost::ArrayPtr X = centredBlock(f.n, b, 777);
   const mxArray *S = f.S.get();
   blockProductRows(
       state, "lower_sym_product",
@@ -511,12 +513,10 @@ enum class Dense { Gram, GramSymmetric, Combine, CombineInPlace };
 
 void BM_BlockDense(benchmark::State &state, Dense op) {
   const std::size_t n = 116352, p = 36, r = 24;
-  std::vector<double> a(n * p), b(n * p), k(p * r);
-  for (std::size_t e = 0; e < a.size(); ++e) a[e] = hashValue(e + 11) - 0.5;
-  for (std::size_t e = 0; e < b.size(); ++e) b[e] = hashValue(e + 13) - 0.5;
+  std::vector<double> k(p * r);
   // Rows shrink by about 0.6 at each call in place: no overflow, no subnormals.
   for (std::size_t e = 0; e < k.size(); ++e) k[e] = (hashValue(e + 17) - 0.5) / 3;
-  const mexhost::ArrayPtr A = mexhost::dense(n, p, a), B = mexhost::dense(n, p, b),
+  const mexhost::ArrayPtr A = centredBlock(n, p, 11), B = centredBlock(n, p, 13),
                           K = mexhost::dense(p, r, k);
   pixgraph_bench::BuildTimes times;
   for (auto _ : state) {
