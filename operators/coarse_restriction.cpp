@@ -11,6 +11,7 @@
 #include "mex.h"
 #include "mex_util/inputs.h"
 #include "mex_util/thread_count.h"
+#include "mex_util/work_buffer.h"
 #include "operators/coarse_restriction_kernel.h"
 
 namespace {
@@ -21,39 +22,9 @@ const char *const kUsage =
     "coarse_restriction needs four inputs: the sparse matrix L, the block of every node, their "
     "weights and the number of blocks";
 
-// The blocks of a call, freed together before it returns or fails.
-class Buffers {
- public:
-  ~Buffers() { release(); }
-  // count elements of size bytes, or null when they do not fit.
-  void *take(std::uint64_t count, std::size_t size) {
-    if (used_ == kMost) return nullptr;
-    if (count == 0) count = 1;
-    if (count > SIZE_MAX / size) return nullptr;
-    void *p = mxMalloc(static_cast<std::size_t>(count) * size);
-    if (p != nullptr) blocks_[used_++] = p;
-    return p;
-  }
-  void release() {
-    for (int b = 0; b < used_; ++b) mxFree(blocks_[b]);
-    used_ = 0;
-  }
-
- private:
-  static constexpr int kMost = 8;
-  void *blocks_[kMost] = {};
-  int used_ = 0;
-};
-
 template <class T>
-T *take(Buffers &buffers, std::uint64_t count, const char *what) {
-  void *p = buffers.take(count, sizeof(T));
-  if (p == nullptr) {
-    buffers.release();
-    mexErrMsgIdAndTxt("coarse_restriction:outOfMemory",
-                      "Not enough memory for the %s (%llu values).", what, wide(count));
-  }
-  return static_cast<T *>(p);
+T *take(pixgraph::WorkBlocks &buffers, std::uint64_t count, const char *what) {
+  return pixgraph::takeWork<T>(buffers, count, "coarse_restriction:outOfMemory", what);
 }
 
 // A full real double array of count elements.
@@ -119,7 +90,7 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   while (threads > 1 && static_cast<std::uint64_t>(threads) * 2 * m > (std::uint64_t(1) << 26))
     --threads;
 
-  Buffers buffers;
+  pixgraph::WorkBlocks buffers;
   auto *blockOf = take<std::uint32_t>(buffers, n, "blocks of the nodes");
   auto *starts = take<std::uint64_t>(buffers, m + 1, "start of every block");
   auto *members = take<std::uint32_t>(buffers, n, "nodes by block");
@@ -130,9 +101,9 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   for (std::size_t i = 0; i < n; ++i) blockOf[i] = static_cast<std::uint32_t>(b[i]) - 1;
 
   const pixgraph::RestrictedMatrix<mwIndex> matrix{n, mxGetPr(L), mxGetIr(L), Jc};
-  const pixgraph::RestrictionGroups groups{n, m, blockOf, starts, members, work};
+  const pixgraph::NodeGroups groups{n, m, blockOf, starts, members, work};
   pixgraph::groupNodes(matrix, groups);
-  const pixgraph::parallel::Blocks parts = pixgraph::restrictionParts(groups, threads);
+  const pixgraph::parallel::Blocks parts = pixgraph::groupParts(groups, threads);
   listStarts[0] = 0;
   pixgraph::countPartners(matrix, groups, parts, threads, marks, listStarts + 1);
   for (std::size_t c = 0; c < m; ++c) listStarts[c + 1] += listStarts[c];

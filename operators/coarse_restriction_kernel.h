@@ -15,11 +15,11 @@
 // shared. An entry (a, c) of the result below the diagonal is block c's sum
 // for a plus block a's sum for c, added in that order.
 //
-// Four steps: the nodes grouped by block (one pass, on the calling thread);
-// the count of each block's partner blocks, then the sums (blocks shared by
-// threads, each with marks of its own); the sums for lower blocks counted
-// and gathered under them (on the calling thread). The gateway allocates
-// between the steps, since each sizes the next.
+// Four steps: the nodes grouped by block (node_groups.h: one pass, on the
+// calling thread); the count of each block's partner blocks, then the sums
+// (blocks shared by threads, each with marks of its own); the sums for
+// lower blocks counted and gathered under them (on the calling thread). The
+// gateway allocates between the steps, since each sizes the next.
 #ifndef PIXGRAPH_OPERATORS_COARSE_RESTRICTION_KERNEL_H
 #define PIXGRAPH_OPERATORS_COARSE_RESTRICTION_KERNEL_H
 
@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "operators/node_groups.h"
 #include "operators/sparse_columns.h"
 #include "parallel/parallel.h"
 
@@ -42,53 +43,13 @@ struct RestrictionSum {
 template <class Index>
 using RestrictedMatrix = SparseColumns<Index>;
 
-// The nodes grouped by block, and the work of every block.
-struct RestrictionGroups {
-  std::size_t n = 0, m = 0;
-  const std::uint32_t *blockOf = nullptr;  // n: each node's block, 0-based
-  std::uint64_t *starts = nullptr;         // m + 1: block c's nodes are
-  std::uint32_t *members = nullptr;        // members[starts[c] .. starts[c+1]-1]
-  std::uint64_t *work = nullptr;           // m + 1: the entries of the blocks before c
-};
-
-// Fills groups.starts, members (ascending within a block) and work.
-template <class Index>
-void groupNodes(const RestrictedMatrix<Index> &L, const RestrictionGroups &groups) {
-  const std::size_t n = groups.n, m = groups.m;
-  std::fill(groups.starts, groups.starts + m + 1, std::uint64_t(0));
-  for (std::size_t i = 0; i < n; ++i) ++groups.starts[groups.blockOf[i] + 1];
-  for (std::size_t c = 0; c < m; ++c) groups.starts[c + 1] += groups.starts[c];
-  // work[c] first counts the members of block c placed so far; the running
-  // totals of the entries overwrite it after
-  std::fill(groups.work, groups.work + m + 1, std::uint64_t(0));
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t c = groups.blockOf[i];
-    groups.members[groups.starts[c] + groups.work[c]++] = static_cast<std::uint32_t>(i);
-  }
-  groups.work[0] = 0;
-  for (std::size_t c = 0; c < m; ++c) {
-    std::uint64_t entries = 0;
-    for (std::uint64_t k = groups.starts[c]; k < groups.starts[c + 1]; ++k) {
-      const std::size_t j = groups.members[k];
-      entries += static_cast<std::uint64_t>(L.Jc[j + 1] - L.Jc[j]);
-    }
-    groups.work[c + 1] = groups.work[c] + entries;
-  }
-}
-
-// The blocks cut into parts of about equal work (entries and one unit a
-// block), one part a thread.
-inline parallel::Blocks restrictionParts(const RestrictionGroups &groups, int parts) {
-  return parallel::blocksByEntries(groups.work, groups.m, std::max(parts, 1));
-}
-
 namespace restriction_detail {
 
 // Calls visit(a, j, k) for every stored entry k = (i, j) of the columns of
 // block c's nodes, a = block of row i.
 template <class Index, class Visit>
-void forEntries(const RestrictedMatrix<Index> &L, const RestrictionGroups &groups,
-                std::size_t c, Visit &&visit) {
+void forEntries(const RestrictedMatrix<Index> &L, const NodeGroups &groups, std::size_t c,
+                Visit &&visit) {
   for (std::uint64_t q = groups.starts[c]; q < groups.starts[c + 1]; ++q) {
     const std::size_t j = groups.members[q];
     for (Index k = L.Jc[j]; k < L.Jc[j + 1]; ++k)
@@ -101,7 +62,7 @@ void forEntries(const RestrictedMatrix<Index> &L, const RestrictionGroups &group
 // counts[c] = the distinct blocks that block c's columns reach. marks holds
 // parts.count x m values, m a part.
 template <class Index>
-void countPartners(const RestrictedMatrix<Index> &L, const RestrictionGroups &groups,
+void countPartners(const RestrictedMatrix<Index> &L, const NodeGroups &groups,
                    const parallel::Blocks &parts, int threads, std::uint32_t *marks,
                    std::uint64_t *counts) {
   const std::size_t m = groups.m;
@@ -127,9 +88,9 @@ void countPartners(const RestrictedMatrix<Index> &L, const RestrictionGroups &gr
 // counts). marks holds parts.count x 2m values: a part's marks and the
 // place of every partner in the list.
 template <class Index>
-void sumPartners(const RestrictedMatrix<Index> &L, const double *weight,
-                 const RestrictionGroups &groups, const parallel::Blocks &parts, int threads,
-                 std::uint32_t *marks, const std::uint64_t *listStarts, RestrictionSum *sums) {
+void sumPartners(const RestrictedMatrix<Index> &L, const double *weight, const NodeGroups &groups,
+                 const parallel::Blocks &parts, int threads, std::uint32_t *marks,
+                 const std::uint64_t *listStarts, RestrictionSum *sums) {
   const std::size_t m = groups.m;
   parallel::runBlocks(parts.count, threads, [&](int p) {
     std::uint32_t *mark = marks + static_cast<std::size_t>(p) * 2 * m;
