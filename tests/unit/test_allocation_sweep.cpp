@@ -394,6 +394,32 @@ std::vector<Path> paths() {
                 {"coarse_restriction:outOfMemory",
                  "Not enough memory for the 3 x 3 result of 3 entries."}}});
 
+  // The work buffers, then the outputs: part, and origin for two outputs.
+  // Block 2 holds no node; block 1's nodes are joined, block 3's stand alone.
+  const auto splitInputs = [] {
+    return args(sparse(3, 3, {0, 2, 2, 3}, {1, 2, 2}, {1, 0.1, 5}), column({1, 1, 3}), scalar(3),
+                scalar(0.5));
+  };
+  const auto splitMessage = [](const std::string &what, int count) {
+    return Failure{"split_blocks:outOfMemory", "Not enough memory for the " + what + " (" +
+                                                   std::to_string(count) + " values)."};
+  };
+  const std::vector<Failure> splitWork = {
+      splitMessage("blocks of the nodes", 3),
+      splitMessage("start of every block", 4),
+      splitMessage("nodes by block", 3),
+      splitMessage("work of every block", 4),
+      splitMessage("strengths of the nodes", 3),
+      splitMessage("spans of the columns", 3),
+      splitMessage("trees of the components", 3),
+      splitMessage("first part of every block", 4),
+      {"split_blocks:outOfMemory", "Not enough memory for the 3 x 1 output part (output 1)."}};
+  std::vector<Failure> splitBoth = splitWork;
+  splitBoth.push_back(
+      {"split_blocks:outOfMemory", "Not enough memory for the 2 x 1 output origin (output 2)."});
+  p.push_back({"split_blocks", "two outputs", 2, splitInputs, splitBoth});
+  p.push_back({"split_blocks", "part alone", 1, splitInputs, splitWork});
+
   // The work storage, then the output.
   for (const char *name : {"coarse_to_fine_fit", "tile_sweep_fit"})
     p.push_back({name, "mode 0", 1, fitInputs, {kFitWork, kFitOutput}});
