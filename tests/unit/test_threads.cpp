@@ -27,6 +27,7 @@
 #include "operators/block_dense_kernel.h"
 #include "operators/coarse_correction_kernel.h"
 #include "operators/diag_scale_sparse_kernel.h"
+#include "operators/node_groups.h"
 #include "operators/projected_sym_product_kernel.h"
 #include "operators/unit_norm_columns_kernel.h"
 #include "parallel/parallel.h"
@@ -679,6 +680,46 @@ TEST(Threads, CoarseRestriction) {
                 column(block), column(hashed(n, 103, -1.0, 1.0)), scalar(static_cast<double>(m)));
   };
   expectSameBits("coarse_restriction", 1, make, "coarse_restriction");
+}
+
+// The blocks of 4 x 4 pixels of the pixel graph of a 300 x 300 image within
+// radius 3 (about 2.2 million entries below the diagonal, 4.4 million both
+// ways) cut into their strong links' components: strengths by column
+// ranges, union-find and numbering by blocks. Theta 0 keeps the blocks
+// whole; 0.9 and 1 cut them into some 13 to 70 thousand pieces.
+TEST(Threads, SplitBlocks) {
+  const int nr = 300, nc = 300;
+  for (bool full : {false, true}) {
+    const auto p = threads::bandPattern<mwIndex>(nr, nc, 3, full);
+    const std::size_t n = p.n, tileRows = (nr + 3) / 4, m = tileRows * ((nc + 3) / 4);
+    const std::vector<double> pr = hashed(p.ir.size(), 113, -0.25, 0.75);
+    std::vector<double> block(n);
+    std::vector<std::uint32_t> blockOf(n), members(n);
+    for (std::size_t q = 0; q < n; ++q) {
+      block[q] = static_cast<double>((q % nr) / 4 + (q / nr) / 4 * tileRows + 1);
+      blockOf[q] = static_cast<std::uint32_t>(block[q]) - 1;
+    }
+    // The work and blocks the gateway shares among its threads.
+    const parallel::Blocks columns =
+        parallel::blocksByEntries(p.jc.data(), n, parallel::kStreamingGrain);
+    expectFifteenThreads(columns.work, columns.count, parallel::kStreamingGrain, "columns");
+    std::vector<std::uint64_t> starts(m + 1), work(m + 1);
+    const pixgraph::SparseColumns<mwIndex> L{n, pr.data(), p.ir.data(), p.jc.data()};
+    pixgraph::groupNodes(
+        L, pixgraph::NodeGroups{n, m, blockOf.data(), starts.data(), members.data(), work.data()});
+    const parallel::Blocks groups =
+        parallel::blocksByEntries(work.data(), m, parallel::kStreamingGrain);
+    expectFifteenThreads(groups.work, groups.count, parallel::kStreamingGrain, "groups");
+    for (double theta : {0.0, 0.9, 1.0}) {
+      auto make = [&] {
+        return args(sparse(static_cast<mwSize>(n), static_cast<mwSize>(n), p.jc, p.ir, pr),
+                    column(block), scalar(static_cast<double>(m)), scalar(theta));
+      };
+      expectSameBits("split_blocks", 2, make,
+                     std::string("split_blocks, ") + (full ? "both ways" : "lower") + ", theta " +
+                         std::to_string(theta));
+    }
+  }
 }
 
 TEST(Threads, EveryFailedAllocationOfALargeCallEndsCleanly) {
