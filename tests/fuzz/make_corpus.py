@@ -322,6 +322,8 @@ LOWER16 = sp(16, 16, [list(range(j, 16)) for j in range(16)],
 UPPER2 = sp(2, 2, [[0], [0, 1]], [1.5, 0.5, 1.25])
 # The lower triangle of [2 1 0; 1 2 1; 0 1 2], coarse_restriction's example.
 EXAMPLE3 = sp(3, 3, [[0, 1], [1, 2], [2]], [2, 1, 2, 1, 2])
+# A path of five nodes whose second link is weak, split_blocks's example.
+PATH5 = sp(5, 5, [[1], [2], [3], [4], []], [1, 0.1, 1, 1])
 
 
 def block(rows, cols):
@@ -491,6 +493,23 @@ SEEDS = {
         "block_past_m": call(1, [EXAMPLE3, col("double", [1, 3, 2]), col("double", [1, 1, 1]),
                                  scalar(2)]),
     },
+    "split_blocks": {
+        "usage_example": call(2, [PATH5, row([1, 1, 1, 1, 2]), scalar(2), scalar(0.5)]),
+        "theta_zero": call(2, [PATH5, row([1, 1, 1, 1, 2]), scalar(2), scalar(0)]),
+        "part_alone": call(1, [PATH5, col("double", [2, 2, 1, 1, 2]), scalar(2), scalar(1)]),
+        # (1, 2) and (2, 1) both stored, a diagonal entry, Inf.
+        "both_ways_and_inf": call(2, [sp(3, 3, [[1, 2], [0, 1], [2]], [0.1, math.inf, 1, 4, 2]),
+                                      col("double", [1, 1, 1]), scalar(1), scalar(0.5)]),
+        "values_that_never_count": call(2, [sp(4, 4, [[1, 3], [2], [3], []],
+                                                [-1, math.nan, 0, -0.0]),
+                                            col("double", [1, 1, 1, 1]), scalar(1), scalar(0)]),
+        "blocks_without_nodes": call(2, [EXAMPLE3, col("double", [3, 3, 1]), scalar(4),
+                                         scalar(1)]),
+        "no_nodes": call(2, [sp(0, 0, [], []), num("double", [0, 0], []), scalar(3),
+                             scalar(0.5)]),
+        "block_past_m": call(2, [EXAMPLE3, col("double", [1, 3, 2]), scalar(2), scalar(0.5)]),
+        "theta_past_one": call(2, [EXAMPLE3, col("double", [1, 1, 2]), scalar(2), scalar(1.5)]),
+    },
     "simplex_projection": {
         "usage_example": call(1, [row([1, 1.5, -2.1]), scalar(3)]),
         "vertex": call(1, [row([0.5, 0, 0]), scalar(3)]),
@@ -617,6 +636,14 @@ SIZE_SEEDS = {
                                         num("double", [0, 0], []), scalar(4294967294)]),
         "blocks_past_the_limit": call(1, [sp(0, 0, [], []), num("double", [0, 0], []),
                                           num("double", [0, 0], []), scalar(4294967295)]),
+    },
+    "split_blocks": {
+        "no_nodes_2to31_blocks": call(2, [sp(0, 0, [], []), num("double", [0, 0], []),
+                                          scalar(2147483646), scalar(0.5)]),
+        "blocks_at_the_limit": call(2, [sp(0, 0, [], []), num("double", [0, 0], []),
+                                        scalar(4294967294), scalar(0.5)]),
+        "blocks_past_the_limit": call(2, [sp(0, 0, [], []), num("double", [0, 0], []),
+                                          scalar(4294967295), scalar(0.5)]),
     },
     "broadcast_vector_op": {
         "empty_A_of_2to31_columns": call(1, [empty(0, 2147483646), row([2]), word(".*"),
@@ -764,6 +791,14 @@ SHARED_SEEDS = {
         "shared_whole_pattern": call(1, [sp(16, 16, [list(range(16))] * 16, small_ints(256, 18)),
                                          col("double", [(k * 5) % 6 + 1 for k in range(16)]),
                                          col("double", small_ints(16, 19)), scalar(7)]),
+    },
+    "split_blocks": {
+        "shared_band": call(2, [band(16, 20), col("double", [k // 4 + 1 for k in range(16)]),
+                                scalar(4), scalar(0.5)]),
+        # Every entry stored, above the diagonal too; block 7 holds no node.
+        "shared_whole_pattern": call(2, [sp(16, 16, [list(range(16))] * 16, small_ints(256, 21)),
+                                         col("double", [(k * 5) % 6 + 1 for k in range(16)]),
+                                         scalar(7), scalar(1)]),
     },
     "broadcast_vector_op": broadcast_seeds(),
 }
