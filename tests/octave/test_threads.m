@@ -49,6 +49,7 @@ function r = compute_all ()
   r.P = projected_sym_product (X, r.N, A, R);
   [block, weight] = restriction_blocks (nr, nc, x);
   r.restricted = coarse_restriction (r.N, block, weight, max (block));
+  [r.part, r.origin] = split_blocks (r.N, block, max (block), 0.5);
   for j = 1:columns (X)
     assert (same_bits (r.Y(:, j), lower_sym_product (X(:, j), r.N)), ...
             'lower_sym_product, column %d', j);
@@ -143,6 +144,8 @@ function check_against_octave (r)
   Pb = sparse ((1:n)', block, weight, n, max (block));
   want = tril (Pb' * N * Pb);
   assert (norm (r.restricted - want, 1) <= 1e-12 * norm (want, 1));
+  [part, origin] = split_reference (r.N, block, max (block), 0.5);
+  assert (isequal (r.part, part) && isequal (r.origin, origin));
   m = 150000; k = 16;
   X = reshape (mod ((1:m*k)' * 0.569840, 1) - 0.5, m, k);
   assert (r.unit, X ./ sqrt (sum (X.^2, 1)), 1e-15);
