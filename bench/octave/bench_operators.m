@@ -132,6 +132,7 @@ function bench_operators ()
   bench_block_dense ();
   bench_coarse_correction ();
   bench_coarse_restriction ();
+  bench_split_blocks ();
 end
 
 % The dense steps of a block eigensolver on n = 116352 rows, 36 vectors:
@@ -234,6 +235,34 @@ function bench_coarse_restriction ()
   printf ('%s: %.2f ms, Octave''s P''*(L*P) and its mirror %.2f ms: ratio %.1f (relative difference %.1e)\n', ...
           name, 1e3 * t, 1e3 * to, to / t, agree);
   report_row (name, t, 'P''*(L*P) + its transpose - P''*diag(L)*P', to);
+end
+
+% The blocks of 4 x 4 pixels of the same graph as coarse_restriction's row
+% cut into the components of their strong links (theta 0.25): split_blocks
+% against split_reference, the tests' plain Octave (find, max, labels
+% propagated until they settle), each timed in turn in one loop.
+function bench_split_blocks ()
+  here = fileparts (mfilename ('fullpath'));
+  addpath (fullfile (here, '..', '..', 'tests', 'octave'));
+  nr = 303; nc = 384; n = nr * nc; theta = 0.25;
+  [rows, starts] = window_pair_map ([nr nc], 6);
+  column = repelem ((1:n)', diff (double (starts)));
+  rand ('state', 9);
+  L = sparse (double (rows) + 1, column, rand (numel (rows), 1), n, n);
+  clear rows starts column;
+  [r, q] = ndgrid (0:nr - 1, 0:nc - 1);
+  block = floor (r(:) / 4) + floor (q(:) / 4) * ceil (nr / 4) + 1;
+  m = max (block);
+  t = inf; to = inf;
+  for k = 1:5
+    tic; [part, origin] = split_blocks (L, block, m, theta); t = min (t, toc);
+    tic; [want, wantOrigin] = split_reference (L, block, m, theta); to = min (to, toc);
+  end
+  agree = isequal (part, want) && isequal (origin, wantOrigin);
+  name = sprintf ('split_blocks(L, ...), %d entries, %d blocks, theta %g', nnz (L), m, theta);
+  printf ('%s: %.2f ms (%d parts), Octave''s find, max and propagated labels %.2f ms: ratio %.1f (the same parts: %d)\n', ...
+          name, 1e3 * t, numel (origin), 1e3 * to, to / t, agree);
+  report_row (name, t, 'find, max and labels propagated in Octave', to);
 end
 
 % R + P*(inv(A) - I)*P'*R with Octave's operations, the factor's two solves
