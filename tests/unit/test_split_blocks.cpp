@@ -173,7 +173,7 @@ TEST(SplitBlocks, SmallCasesWorkedByHand) {
       // largest, the -1 or NaN would cut a link.
       {"negative and NaN values make no strength",
        4,
-       {{2, 1, 0.3}, {3, 2, 0.2}, {4, 1, NAN}, {4, 3, -1}},
+       {{2, 1, 0.3}, {3, 2, 0.2}, {2, 4, NAN}, {4, 3, -1}},
        {1, 1, 1, 1},
        1,
        1,
