@@ -8,9 +8,14 @@
 %   the diagonal are ignored). The strength S(i) of a node is the largest
 %   positive value among its links, 0 when it has none (NaN and values of
 %   0 or less never count). A link of value w between i and j is strong
-%   when BLOCK(i) == BLOCK(j), w > 0 and w >= THETA * min(S(i), S(j)).
-%   PART(i) is the component of node i in the graph of strong links, so a
-%   component never crosses blocks. The components are numbered block
+%   when BLOCK(i) == BLOCK(j), w > 0 and w >= THETA * max(S(i), S(j)):
+%   strong for both of its nodes. A node without a strong link is joined to
+%   its strongest neighbour in its block instead (the largest positive
+%   value; of equal ones, the smaller node), where it has one. PART(i) is
+%   the component of node i in the graph of these links, so a component
+%   never crosses blocks: a block across an edge is cut there, and a node
+%   that is weakly linked to all joins one side without joining the sides
+%   through it. The components are numbered block
 %   after block (block 1's first), within a block in the order of their
 %   smallest node; a block no node is in gets none. The result is the same
 %   whatever the number of threads (OMP_NUM_THREADS, or maxNumCompThreads
@@ -19,10 +24,10 @@
 %   L       real sparse double n x n matrix.
 %   BLOCK   full real double, n values: the block (1 to M) of every node.
 %   M       the number of blocks, a whole number.
-%   THETA   full real double scalar from 0 to 1: the share of the weaker
-%           of its nodes' strengths that a link needs to be strong (0:
-%           every positive link within a block; 1: only a link that is the
-%           strongest of one of its nodes).
+%   THETA   full real double scalar from 0 to 1: the share of the
+%           stronger of its nodes' strengths that a link needs to be strong
+%           (0: every positive link within a block; 1: only a link that is
+%           the strongest of both of its nodes).
 %
 %   PART    n x 1 double, the component (1 to P) of every node.
 %   ORIGIN  P x 1 double, the block of every component: ORIGIN(PART)

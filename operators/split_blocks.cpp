@@ -80,8 +80,8 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   const double theta = mxGetNumberOfElements(threshold) == 1 ? mxGetPr(threshold)[0] : NAN;
   if (!(theta >= 0 && theta <= 1)) {
     mexErrMsgIdAndTxt("split_blocks:theta",
-                      "theta (input 4) must be one number from 0 to 1, the share of the weaker "
-                      "of its nodes' strengths that a link needs to be strong.");
+                      "theta (input 4) must be one number from 0 to 1, the share of the "
+                      "stronger of its nodes' strengths that a link needs to be strong.");
   }
   if (static_cast<double>(n) > most) {
     mexErrMsgIdAndTxt("split_blocks:tooLarge",
@@ -107,6 +107,7 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   void *strengthRoom = take<pixgraph::LinkStrength>(buffers, n, "strengths of the nodes");
   auto *spans = take<pixgraph::ColumnSpan>(buffers, n, "spans of the columns");
   auto *parent = take<std::uint32_t>(buffers, n, "trees of the components");
+  auto *attach = take<pixgraph::Attachment>(buffers, n, "strongest neighbours of the nodes");
   auto *firstPart = take<std::uint64_t>(buffers, m + 1, "first part of every block");
   for (std::size_t i = 0; i < n; ++i) blockOf[i] = static_cast<std::uint32_t>(b[i]) - 1;
 
@@ -124,7 +125,7 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   const int threads = pixgraph::callThreads(parts.work, parts.count, grain, host);
   firstPart[0] = 0;
   pixgraph::joinStrongLinks(matrix, groups, parts, threads, theta, strength, spans, parent,
-                            firstPart + 1);
+                            attach, firstPart + 1);
   for (std::size_t c = 0; c < m; ++c) firstPart[c + 1] += firstPart[c];
 
   mxArray *part = makeColumn(n, buffers, nullptr, "output part (output 1)");

@@ -3,7 +3,14 @@
 // the diagonal is a link between nodes i and j of value w = L(i, j); the
 // strength s(i) of a node is the largest positive value among its links (0
 // when it has none; NaN never counts); a link is strong when both nodes are
-// in one block, w > 0 and w >= theta * min(s(i), s(j)). The components are
+// in one block, w > 0 and w >= theta * max(s(i), s(j)): strong for both of
+// its nodes. A node without a strong link joins its strongest neighbour in
+// its block instead (the largest positive value; of equal ones, the smaller
+// node), where it has one. So a block across an edge of the image is cut
+// there (each side holds its nodes together by links strong for both, and
+// no link across is strong for both), and a node that noise left weakly
+// linked to all joins one side without joining the two sides through it,
+// as a link strong for one of its nodes only would. The components are
 // numbered block after block, within a block in the order of their
 // smallest node.
 //
@@ -13,13 +20,14 @@
 // doubles do, so the maximum is exact whatever the order); the same pass
 // marks the span of every column that may hold links within its block. The
 // strong links joined by a union-find per block, the blocks shared among
-// threads: a block touches only its own nodes' trees, and reading the
-// columns of its nodes visits each of its links once, since every entry
-// lies in one column. The root of a tree is always its smallest node, so
-// the roots are the components and number them in the order wanted: counted
-// per block, given their first numbers by the running totals (on the
-// calling thread), then numbered. No result depends on the thread count or
-// on how the work is cut.
+// threads: a block touches only its own nodes' trees and attachments, and
+// reading the columns of its nodes visits each of its links once, since
+// every entry lies in one column; then the nodes without a strong link
+// joined to their strongest neighbours. The root of a tree is always its
+// smallest node, so the roots are the components and number them in the
+// order wanted: counted per block, given their first numbers by the
+// running totals (on the calling thread), then numbered. No result depends
+// on the thread count or on how the work is cut.
 #ifndef PIXGRAPH_OPERATORS_SPLIT_BLOCKS_KERNEL_H
 #define PIXGRAPH_OPERATORS_SPLIT_BLOCKS_KERNEL_H
 
@@ -39,6 +47,16 @@ namespace pixgraph {
 
 // A node's strength as the bits of a non-negative double.
 using LinkStrength = std::atomic<std::uint64_t>;
+
+// A node's strongest neighbour in its block through a link that is not
+// strong: value 0 and node kNoNode while it has none; value -1 once the
+// node has a strong link, when it joins no neighbour this way.
+struct Attachment {
+  double value;
+  std::uint32_t node;
+};
+
+constexpr std::uint32_t kNoNode = UINT32_MAX;
 
 // The entries of column j that may link node j within its block, as offsets
 // from the column's start: first .. end-1, the first and last positive
@@ -77,6 +95,11 @@ inline std::uint32_t root(std::uint32_t *parent, std::uint32_t x) {
     x = parent[x];
   }
   return x;
+}
+
+// Offers node `other`, linked by w > 0, as a's strongest neighbour.
+inline void offer(Attachment &a, double w, std::uint32_t other) {
+  if (a.value >= 0 && (w > a.value || (w == a.value && other < a.node))) a = Attachment{w, other};
 }
 
 inline void unite(std::uint32_t *parent, std::uint32_t a, std::uint32_t b) {
@@ -147,19 +170,23 @@ LinkStrength *linkStrengths(const SparseColumns<Index> &L, const NodeGroups &gro
 }
 
 // The strong links of every block joined in parent (n values, a node's
-// parent in its tree), and the components of block c counted into
-// counts[c], for the blocks cut into parts.
+// parent in its tree), then every node without one to its strongest
+// neighbour in its block (attach, n values, work room), and the components
+// of block c counted into counts[c], for the blocks cut into parts.
 template <class Index>
 void joinStrongLinks(const SparseColumns<Index> &L, const NodeGroups &groups,
                      const parallel::Blocks &parts, int threads, double theta,
                      const LinkStrength *strength, const ColumnSpan *spans, std::uint32_t *parent,
-                     std::uint64_t *counts) {
+                     Attachment *attach, std::uint64_t *counts) {
   parallel::runBlocks(parts.count, threads, [&](int p) {
     const std::uint32_t *partEnd = groups.members + groups.starts[parts.bounds[p + 1]];
     for (std::size_t c = parts.bounds[p]; c < parts.bounds[p + 1]; ++c) {
       const std::uint32_t *first = groups.members + groups.starts[c];
       const std::uint32_t *last = groups.members + groups.starts[c + 1];
-      for (const std::uint32_t *q = first; q != last; ++q) parent[*q] = *q;
+      for (const std::uint32_t *q = first; q != last; ++q) {
+        parent[*q] = *q;
+        attach[*q] = Attachment{0.0, kNoNode};
+      }
       for (const std::uint32_t *q = first; q != last; ++q) {
         if (partEnd - q > static_cast<std::ptrdiff_t>(split_detail::kSpanAhead)) {
           const std::uint32_t a = q[split_detail::kSpanAhead];
@@ -177,11 +204,18 @@ void joinStrongLinks(const SparseColumns<Index> &L, const NodeGroups &groups,
           const double w = L.Pr[k];
           if (!(w > 0)) continue;
           // theta 0 takes every positive link, also where theta * Inf is NaN
-          if (theta > 0 && !(w >= theta * std::min(split_detail::valueOf(strength[i]), sj)))
+          if (theta > 0 && !(w >= theta * std::max(split_detail::valueOf(strength[i]), sj))) {
+            split_detail::offer(attach[i], w, j);
+            split_detail::offer(attach[j], w, i);
             continue;
+          }
           split_detail::unite(parent, i, j);
+          attach[i].value = -1;
+          attach[j].value = -1;
         }
       }
+      for (const std::uint32_t *q = first; q != last; ++q)
+        if (attach[*q].value > 0) split_detail::unite(parent, *q, attach[*q].node);
       std::uint64_t roots = 0;
       for (const std::uint32_t *q = first; q != last; ++q) roots += parent[*q] == *q;
       counts[c] = roots;

@@ -412,6 +412,7 @@ std::vector<Path> paths() {
       splitMessage("strengths of the nodes", 3),
       splitMessage("spans of the columns", 3),
       splitMessage("trees of the components", 3),
+      splitMessage("strongest neighbours of the nodes", 3),
       splitMessage("first part of every block", 4),
       {"split_blocks:outOfMemory", "Not enough memory for the 3 x 1 output part (output 1)."}};
   std::vector<Failure> splitBoth = splitWork;

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "gateway_checks.h"
@@ -46,7 +47,9 @@ struct Split {
 };
 
 // The components written out plainly: strengths from every entry, the
-// strong links' graph searched from each node in turn, the components
+// strong links and every other node's link to its strongest neighbour in
+// its block (over all its links there, which the strong ones then
+// override), that graph searched from each node in turn, the components
 // numbered block by block in the order of their smallest node.
 Split reference(int n, const std::vector<Entry> &entries, const std::vector<double> &block,
                 std::size_t m, double theta) {
@@ -57,13 +60,24 @@ Split reference(int n, const std::vector<Entry> &entries, const std::vector<doub
     s[e.j - 1] = std::max(s[e.j - 1], e.w);
   }
   std::vector<std::vector<int>> strong(static_cast<std::size_t>(n));
+  std::vector<bool> hasStrong(static_cast<std::size_t>(n), false);
+  // best[x]: x's strongest neighbour in its block (value, then the smaller node)
+  std::vector<std::pair<double, int>> best(static_cast<std::size_t>(n), {0.0, -1});
   for (const Entry &e : entries) {
     const int a = e.i - 1, b = e.j - 1;
     if (a == b || block[a] != block[b] || !(e.w > 0)) continue;
-    if (theta > 0 && !(e.w >= theta * std::min(s[a], s[b]))) continue;
+    for (auto [x, y] : {std::pair<int, int>{a, b}, std::pair<int, int>{b, a}})
+      if (e.w > best[x].first || (e.w == best[x].first && y < best[x].second)) best[x] = {e.w, y};
+    if (theta > 0 && !(e.w >= theta * std::max(s[a], s[b]))) continue;
     strong[a].push_back(b);
     strong[b].push_back(a);
+    hasStrong[a] = hasStrong[b] = true;
   }
+  for (int x = 0; x < n; ++x)
+    if (!hasStrong[x] && best[x].second >= 0) {
+      strong[x].push_back(best[x].second);
+      strong[best[x].second].push_back(x);
+    }
   std::vector<int> component(static_cast<std::size_t>(n), -1);
   for (int start = 0; start < n; ++start) {
     if (component[start] >= 0) continue;
@@ -138,7 +152,7 @@ TEST(SplitBlocks, SmallCasesWorkedByHand) {
       {"theta 0 keeps every positive link", 4, path, {1, 1, 1, 1}, 1, 0, {{1, 1, 1, 1}, {1}}},
       // Strengths 2 everywhere: 1 >= 0.5 * 2 holds with equality, 1 >= 1 * 2 not.
       {"a link at the threshold is strong", 4, steps, {1, 1, 1, 1}, 1, 0.5, {{1, 1, 1, 1}, {1}}},
-      {"theta 1 keeps a node's strongest link only",
+      {"theta 1 keeps only a link strongest for both its nodes",
        4,
        steps,
        {1, 1, 1, 1},
@@ -146,14 +160,33 @@ TEST(SplitBlocks, SmallCasesWorkedByHand) {
        1,
        {{1, 1, 2, 2}, {1, 1}}},
       {"a link across blocks never joins", 2, {{2, 1, 1}}, {1, 2}, 2, 0, {{1, 2}, {1, 2}}},
-      // Nodes 1 and 2 (block 1) have strength 10 from links into block 2.
+      // Node 2 has strength 10 from its link into block 2, so neither of its
+      // links is strong (4 < 5, 2 < 5): it joins node 1, its strongest, and
+      // not node 3. Without that link all four would be one part.
       {"links across blocks make strengths",
-       4,
-       {{2, 1, 1}, {3, 2, 10}, {4, 1, 10}},
-       {1, 1, 2, 2},
+       5,
+       {{2, 1, 4}, {4, 3, 4}, {3, 2, 2}, {5, 2, 10}},
+       {1, 1, 1, 1, 2},
        2,
        0.5,
-       {{1, 2, 3, 4}, {1, 1, 2, 2}}},
+       {{1, 1, 2, 2, 3}, {1, 1, 2}}},
+      // Node 3 is strong for neither side (0.2 and 0.3 against 0.5 * 1): it
+      // joins node 4, the stronger, and the sides stay apart (a link strong
+      // for one of its nodes only would join all five).
+      {"a weakly linked node joins its strongest neighbour",
+       5,
+       {{2, 1, 1}, {3, 2, 0.2}, {4, 3, 0.3}, {5, 4, 1}},
+       {1, 1, 1, 1, 1},
+       1,
+       0.5,
+       {{1, 1, 2, 2, 2}, {1, 1}}},
+      {"of equal neighbours, the smaller",
+       5,
+       {{2, 1, 1}, {3, 2, 0.3}, {4, 3, 0.3}, {5, 4, 1}},
+       {1, 1, 1, 1, 1},
+       1,
+       0.5,
+       {{1, 1, 1, 2, 2}, {1, 1}}},
       // Block 1 holds nodes 2, 4, 5: {2, 5} before {4}; then block 2's {1, 3}.
       {"block by block, in the order of the smallest node",
        5,
@@ -169,23 +202,24 @@ TEST(SplitBlocks, SmallCasesWorkedByHand) {
        1,
        0,
        {{1, 2, 3, 4}, {1, 1, 1, 1}}},
-      // Strengths 0.3, 0.3, 0.2, 0: counted by magnitude, or NaN as the
-      // largest, the -1 or NaN would cut a link.
+      // Strengths 1, 1, 1, 1, 0: all four one part. Counted by magnitude,
+      // the -10 would make node 2's strength 10 and cut {1, 2} from {3, 4}.
       {"negative and NaN values make no strength",
-       4,
-       {{2, 1, 0.3}, {3, 2, 0.2}, {2, 4, NAN}, {4, 3, -1}},
-       {1, 1, 1, 1},
-       1,
-       1,
-       {{1, 1, 1, 2}, {1, 1}}},
-      // Node 3's strength is 0.4, not 100: 0.4 >= 0.5 * min(1, 0.4).
-      {"the diagonal is no link",
-       3,
-       {{2, 1, 1}, {3, 2, 0.4}, {3, 3, 100}},
-       {1, 1, 1},
+       5,
+       {{2, 1, 1}, {4, 3, 1}, {3, 2, 1}, {5, 2, -10}, {5, 3, NAN}},
+       {1, 1, 1, 1, 1},
        1,
        0.5,
-       {{1, 1, 1}, {1}}},
+       {{1, 1, 1, 1, 2}, {1, 1}}},
+      // Strengths 40, 40, 60, 60: every link strong. Counted, the diagonal's
+      // 100 would make 40 < 0.5 * 100 and cut {1, 2} from {3, 4}.
+      {"the diagonal is no link",
+       4,
+       {{2, 1, 40}, {3, 2, 40}, {4, 3, 60}, {3, 3, 100}},
+       {1, 1, 1, 1},
+       1,
+       0.5,
+       {{1, 1, 1, 1}, {1}}},
       {"the upper triangle",
        4,
        {{1, 2, 1}, {2, 3, 0.1}, {3, 4, 1}},
@@ -209,7 +243,8 @@ TEST(SplitBlocks, SmallCasesWorkedByHand) {
        1,
        0,
        {{1, 1, 1}, {1}}},
-      // Strengths Inf, Inf, 1: Inf >= 0.5 * Inf, 1 >= 0.5 * min(Inf, 1).
+      // Strengths Inf, Inf, 1: Inf >= 0.5 * Inf; 1 < 0.5 * Inf, so node 3
+      // joins node 2, its one neighbour.
       {"Inf is a link, theta 0.5",
        3,
        {{2, 1, INFINITY}, {3, 2, 1}},
@@ -315,7 +350,7 @@ TEST(SplitBlocks, Errors) {
   const std::string blocks =
       "m (input 3) must be one whole number from 0 to 4294967294, the number of blocks.";
   const std::string thetaText =
-      "theta (input 4) must be one number from 0 to 1, the share of the weaker of its nodes' "
+      "theta (input 4) must be one number from 0 to 1, the share of the stronger of its nodes' "
       "strengths that a link needs to be strong.";
   const gateway::Refusal cases[] = {
       {"three inputs", args(L(), block(), m()), exactly("split_blocks:nargin", usage + "; got 3.")},
