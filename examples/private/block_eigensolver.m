@@ -79,7 +79,7 @@ info = struct('iterations', 0, 'products', 0, 'columns', 0, 'residuals', [], ...
               'converged', false);
 X = orthonormal(X, [], []);
 [AX, info] = product(apply, X, info, name);
-G = block_gram(X, AX);
+G = gram(X, AX);
 check_finite(G, AX, info, name);
 [Z, D] = eig((G + G') / 2);
 [lambda, order] = sort(diag(D), 'descend');
@@ -90,8 +90,8 @@ m = size(X, 2);
 % arrays made afresh every iteration would cost more than the work on them
 S = zeros(n, 3 * m);
 AS = zeros(n, 3 * m);
-S(:, 1:m) = block_combine(X, Z(:, order));
-AS(:, 1:m) = block_combine(AX, Z(:, order));
+S(:, 1:m) = combine(X, Z(:, order));
+AS(:, 1:m) = combine(AX, Z(:, order));
 clear X AX;
 p = 0;
 % the Gram matrices of the basis's first m + p columns, S'*AS and S'*S,
@@ -133,7 +133,7 @@ for iteration = 1:opts.maxIter
   end
   % W outside the span of X, for a well-conditioned basis (the lengths of
   % the basis vectors do not matter: RITZ scales them away)
-  W = W - block_combine(S(:, 1:m), block_gram(S(:, 1:m), W));
+  W = W - combine(S(:, 1:m), gram(S(:, 1:m), W));
   w = size(W, 2);
   S(:, m + p + 1:m + p + w) = W;
   if isempty(opts.applyInto)
@@ -156,12 +156,12 @@ for iteration = 1:opts.maxIter
   q = m + p + w;
   fresh = m + p + 1:q;
   if isempty(Gk)
-    G = block_gram(S(:, 1:q), AS(:, 1:q));
-    M = block_gram(S(:, 1:q));
+    G = gram(S(:, 1:q), AS(:, 1:q));
+    M = gram(S(:, 1:q));
   else
     old = 1:m + p;
-    B = block_gram(S(:, 1:q), AS(:, fresh));
-    E = block_gram(S(:, 1:q), S(:, fresh));
+    B = gram(S(:, 1:q), AS(:, fresh));
+    E = gram(S(:, 1:q), S(:, fresh));
     G = [Gk, B(old, :); B(old, :)', B(fresh, :)];
     M = [Mk, E(old, :); E(old, :)', E(fresh, :)];
   end
@@ -194,8 +194,8 @@ for iteration = 1:opts.maxIter
   steps = steps(:, keep) ./ lengths(keep);
   p = size(steps, 2);
   K = [C, steps];
-  block_combine(S, K);
-  block_combine(AS, K);
+  S = combine_in_place(S, K);
+  AS = combine_in_place(AS, K);
   Gk = K' * G * K;
   Gk = (Gk + Gk') / 2;
   Mk = K' * M * K;
@@ -207,12 +207,12 @@ for iteration = 1:opts.maxIter
     Mk = [];
     % X drifts from orthonormal by rounding: restored now and then
     [X, T] = orthonormal_columns(S(:, 1:m));
-    AX = block_combine(AS(:, 1:m), T);
-    G = block_gram(X, AX);
+    AX = combine(AS(:, 1:m), T);
+    G = gram(X, AX);
     [Z, D] = eig((G + G') / 2);
     [lambda, order] = sort(diag(D), 'descend');
-    S(:, 1:m) = block_combine(X, Z(:, order));
-    AS(:, 1:m) = block_combine(AX, Z(:, order));
+    S(:, 1:m) = combine(X, Z(:, order));
+    AS(:, 1:m) = combine(AX, Z(:, order));
     clear X AX;
   end
 end
@@ -255,9 +255,9 @@ info.columns = info.columns + size(X, 2);
 end
 
 function norms = column_norms(R)
-% The lengths of R's columns (a row), from the diagonal of BLOCK_GRAM's
-% R'*R: one threaded read of R, where sum(R .^ 2, 1) makes a copy of it.
-norms = sqrt(diag(block_gram(R)))';
+% The lengths of R's columns (a row), from the diagonal of R'*R (GRAM): one
+% read of R, where sum(R .^ 2, 1) makes a copy of it.
+norms = sqrt(diag(gram(R)))';
 end
 
 function check_finite(G, Y, info, name)
@@ -333,20 +333,65 @@ function [Q, T] = orthonormal_columns(Y)
 % Q = Y*T with orthonormal columns: from the eigen-decomposition of the
 % Gram matrix, dropping directions whose squared length is below 1e-14 of
 % the largest, then one pass of Cholesky on the result to mend rounding.
-G = block_gram(Y);
+G = gram(Y);
 [Z, D] = eig((G + G') / 2);
 d = diag(D);
 keep = d > 1e-14 * max(max(d), realmin);
 T = Z(:, keep) ./ sqrt(d(keep))';
-Q = block_combine(Y, T);
-G = block_gram(Q);
+Q = combine(Y, T);
+G = gram(Q);
 [U, failed] = chol((G + G') / 2);
 if ~failed
   % times the small inverse: Octave's division by a triangular matrix is
   % several times slower than a product
   Ui = inv(U);
   % in place: Q is an array of its own
-  block_combine(Q, Ui);
+  Q = combine_in_place(Q, Ui);
   T = T * Ui;
 end
+end
+
+% The dense steps on the long vectors. Below SHORT rows (the coarse
+% problems) Octave's products on one thread are faster: a call of
+% BLOCK_GRAM or BLOCK_COMBINE starts its threads and has the host fill and
+% copy its result, which at 9318 rows took 0.50 and 0.32 ms against 0.27
+% and 0.22 ms for X'*Y and X*K (18 columns); at 120000 rows the plug-ins
+% took 1.0 and 3.1 ms against 4.9 and 3.8 ms.
+
+function G = gram(X, Y)
+% X'*Y, or X'*X with one argument.
+if size(X, 1) < short_rows()
+  if nargin < 2
+    G = X' * X;
+  else
+    G = X' * Y;
+  end
+elseif nargin < 2
+  G = block_gram(X);
+else
+  G = block_gram(X, Y);
+end
+end
+
+function Y = combine(X, K)
+% X*K.
+if size(X, 1) < short_rows()
+  Y = X * K;
+else
+  Y = block_combine(X, K);
+end
+end
+
+function S = combine_in_place(S, K)
+% S(:, 1:size(K, 2)) = S(:, 1:size(K, 1))*K, in S's own storage where the
+% vectors are long (S must then be an array that nothing else holds).
+if size(S, 1) < short_rows()
+  S(:, 1:size(K, 2)) = S(:, 1:size(K, 1)) * K;
+else
+  block_combine(S, K);
+end
+end
+
+function n = short_rows()
+n = 30000;
 end
