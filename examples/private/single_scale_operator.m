@@ -8,7 +8,8 @@ function op = single_scale_operator(graph, nr, nc)
 %               LOWER_SYM_PRODUCT, up to 12 columns a call (IN_CHUNKS), on
 %               the near links and on the lattice and far links together;
 %   coarse      a function giving the coarse problem of blocks of 4 x 4
-%               pixels (COARSE_PROBLEM), whose eigenvectors start the solve
+%               pixels cut along weak links (COARSE_PROBLEM,
+%               SPLIT_AT_EDGES), whose eigenvectors start the solve
 %               and whose factor preconditions it, with its own coarser
 %               levels (COARSER_LEVEL).
 n = nr * nc;
@@ -32,9 +33,15 @@ if ~isempty(graph.G)
 end
 op.apply = @(X) in_chunks(@(Y) lower_sym_product(Y, N), X) + ...
                 in_chunks(@(Y) lower_sym_product(Y, NS), X);
+op.coarse = @() fine_coarse_problem(N, NL, NS, d, nr, nc);
+end
+
+function coarse = fine_coarse_problem(N, NL, NS, d, nr, nc)
+% COARSE_PROBLEM on blocks of 4 x 4 pixels cut along the weak links of N
+% (SPLIT_AT_EDGES), with its coarser levels on the grid of those blocks.
 grid = ceil([nr nc] / 4);
-op.coarse = @() coarser_level(coarse_problem(N, NL, NS, d, block_of(nr, nc, 4), []), ...
-                              (1:prod(grid))', grid);
+[blockOf, origin] = split_at_edges(N, block_of(nr, nc, 4), prod(grid));
+coarse = coarser_level(coarse_problem(N, NL, NS, d, blockOf, []), origin, grid);
 end
 
 function blockOf = block_of(nr, nc, side)

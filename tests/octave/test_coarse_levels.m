@@ -1,11 +1,12 @@
 function test_coarse_levels ()
 % The coarser levels of the examples' coarse problems (examples/private,
 % copied to a temporary folder so that a test can call them): each level the
-% restriction of the one above to blocks of 4 x 4 of its nodes on their
-% grid, with orthonormal block vectors, for the blocks of pixels of one
-% scale, for the tiles of two scales and for a grid that lacks some of its
-% cells; and the block solver started through them, on an image large
-% enough to use two coarse levels, finding the eigenpairs that EIGS finds.
+% restriction of the one above to blocks within 4 x 4 of its nodes' cells
+% (cut along weak links), with orthonormal block vectors, for the blocks of
+% pixels of one scale, for the tiles of two scales and for a grid that lacks
+% some of its cells; the blocks of pixels cut at an edge; and the block
+% solver started through them, on an image large enough to use two coarse
+% levels, finding the eigenpairs that EIGS finds.
   private = use_examples_private ();
   whole = @(T) T + T' - diag (diag (T));
 
@@ -42,9 +43,20 @@ function test_coarse_levels ()
   assert (lambda, sort (expected, 'descend'), 1e-5);
   assert (norm (A * V - V .* lambda'), 0, 2 * opts.tol * sqrt (k));
   % the coarse solve started from the dense level below, not from a fixed
-  % block: on this image a fixed start took 21 products, this one 5
-  assert (info.coarseProducts > 0 && info.coarseProducts <= 8, ...
+  % block: on this image a fixed start took 21 products, this one 13 (to a
+  % tolerance ten times tighter than the fine solve's)
+  assert (info.coarseProducts > 0 && info.coarseProducts <= 20, ...
           'the coarse solve took %d products', info.coarseProducts);
+  % the blocks of pixels cut at the disk's edge: the pixels on the side of
+  % the disk's edge that holds fewer of their block's, counted in the 4 x 4
+  % cells and in the blocks cut from them
+  disk = (r(:) - 80) .^ 2 + (c(:) - 100) .^ 2 < 900;
+  cell = floor ((r(:) - 1) / 4) + floor ((c(:) - 1) / 4) * 41 + 1;
+  [~, blockOf] = max (abs (coarse.P), [], 2);
+  minority = @(b) sum (min (accumarray (b, disk), accumarray (b, ~disk)));
+  assert (minority (blockOf) <= minority (cell) / 4, ...
+          'of the %d pixels across the edge in their cell, %d are left in their block', ...
+          minority (cell), minority (blockOf));
 
   % two scales: the tiles on their grid
   opts.tile = 6;
@@ -53,10 +65,11 @@ function test_coarse_levels ()
   op = two_scale_operator (merge_links (graph));
   check_level (op.coarse (), whole, graph.tileGrid, 'tiles');
 
-  % nodes on 70 of the 90 cells of a 10 x 9 grid: every block of the next
-  % level within one 4 x 4 group of cells, and every group's nodes in one
+  % nodes on 70 of the 90 cells of a 10 x 9 grid, all linked alike: every
+  % block of the next level within one 4 x 4 group of cells, and every
+  % group's nodes in one
   cells = sort (randperm (90, 70))';
-  M = sprandsym (70, 0.2) + 70 * speye (70);
+  M = sparse (ones (70)) + 70 * speye (70);
   level.Nc = tril (M);
   level.volume = 1 + rand (70, 1);
   level = coarser_level (level, cells, [10 9]);
@@ -76,8 +89,8 @@ function check_level (coarse, whole, grid, what)
   next = coarse.next ();
   blocks = size (coarse.Nc, 1);
   assert (size (next.P, 1) == blocks, what);
-  % at most one block for every cell of the next grid
-  assert (size (next.P, 2) <= prod (ceil (grid / 4)) && size (next.P, 2) > 1, what);
+  % fewer blocks than nodes, more than one
+  assert (size (next.P, 2) < blocks && size (next.P, 2) > 1, what);
   assert (norm (full (next.P' * next.P) - eye (size (next.P, 2)), 'fro') < 1e-12, ...
           '%s: the block vectors are not orthonormal', what);
   % one block a node, all of its nodes within one 4 x 4 group of cells
