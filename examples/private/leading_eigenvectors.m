@@ -31,6 +31,10 @@ end
 % 1.000 (EIGS 1.000), and with k + 1 the sample enlarged to 1 to 3 MP mixed
 % coins with background more (purity 0.90 to 0.97 against 0.94 to 0.96)
 m = min(n - 1, k + max(3, ceil(k / 2)));
+if isfield(op, 'blockSize')
+  % a coarse problem solved for a finer one's start: that one's block
+  m = min(n - 1, op.blockSize);
+end
 switch opts.solver
   case 'eigs'
     start = mod((1:n)' * 0.6180339887498949, 1) - 0.5;
@@ -68,18 +72,28 @@ switch opts.solver
         if isfield(coarse, 'next')
           sub.coarse = coarse.next;
         end
-        % a start only: ten times looser than the solve it starts (up to
-        % 1e-2), which the fine solve's count does not feel
+        % the same k vectors in a block as wide as this one's, and ten
+        % times tighter than the solve it starts, down to the last level:
+        % a solve only refines its start, and a vector that the start lacks
+        % stays lacking while the others converge. Solved ten times looser
+        % (and for a block of all m vectors, each level a wider one), the
+        % levels lost one of nested squares at 240 x 320 (k = 4, the fourth
+        % eigenvalue 0.999952 and the fifth 0.999758: the fine solve
+        % converged to the fifth in 3 products, an adjusted Rand index of
+        % 0.789 against EIGS's 1.000)
+        sub.blockSize = m;
         subOpts = opts;
-        subOpts.tol = max(opts.tol, min(10 * opts.tol, 1e-2));
-        [~, ~, subInfo] = leading_eigenvectors(sub, m, subOpts, name);
-        % the m leading: the coarse solver's block holds a few more, which
-        % would only widen every fine product
-        start = coarse.P * subInfo.block(:, 1:m);
+        if ~isfield(op, 'level')
+          subOpts.tol = opts.tol / 10;
+        end
+        [~, ~, subInfo] = leading_eigenvectors(sub, k, subOpts, name);
+        start = coarse.P * subInfo.block;
         coarseProducts = subInfo.products + subInfo.coarseProducts;
       end
-      % preconditioned where the image is large enough for it to pay
-      if n >= 20000
+      % preconditioned where the image is large enough for it to pay, and
+      % on the coarse problems (on the sample the first of them took 98
+      % products without, 58 with)
+      if n >= 20000 || isfield(op, 'level')
         precondition = coarse.precondition;
       end
     elseif isfield(op, 'project')
