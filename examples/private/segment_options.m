@@ -43,12 +43,8 @@ for text = {'cues', 'solver'}
     opts.(text{1}) = lower(opts.(text{1}));
   end
 end
-if isfield(opts, 'tol') && isempty(opts.tol)
-  if strcmp(opts.solver, 'block')
-    opts.tol = 1e-3;
-  else
-    opts.tol = 1e-5;
-  end
+if isfield(opts, 'tol') && isempty(opts.tol) && strcmp(opts.solver, 'eigs')
+  opts.tol = 1e-5;
 end
 if isfield(opts, 'k') && ischar(opts.k)
   opts.k = lower(opts.k);

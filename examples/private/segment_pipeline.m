@@ -33,6 +33,17 @@ end
 if isempty(opts.radius)
   opts.radius = 6 - 2 * (scales == 2);
 end
+if isempty(opts.tol)
+  % the block solver's: on two scales the coarse start (constant on tiles)
+  % is farther from the eigenvectors, and at 1e-3 the solve stopped on the
+  % vector after the fourth of nested squares at 900 x 1200 (adjusted Rand
+  % index 0.49 at noise 0.02 and 0.06; 1.000 at 3e-4, where the sample
+  % scaled to 1.86 MP took 8.6 s for its vectors against 6.6 s)
+  opts.tol = 1e-3;
+  if scales == 2
+    opts.tol = 3e-4;
+  end
+end
 [needed, available] = memory_needed(nr, nc, size(features, 3), opts, scales);
 if needed > 0.9 * available
   less = 'a smaller ''radius'', a ''rate'' below 1, a smaller ''k''';
