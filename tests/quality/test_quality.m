@@ -6,9 +6,10 @@
 % along costs about 0.02, two regions merged or one split 0.25 or more, so
 % 0.95 leaves room for the first and none for the second. 'auto' must find
 % the true k on at least six of the seven scenes, and the coins sample on
-% two scales must keep its regions pure (COIN_PURITY of at least 0.97). Six
-% of the scenes again at 240 x 320, where the eigensolver starts from its
-% coarse problem: each at 0.95 or more on one scale.
+% two scales must keep its regions pure (COIN_PURITY of at least 0.97). The
+% scenes again at 240 x 320, where the eigensolver starts from its coarse
+% problem, and the two hardest for it larger: each at 0.95 or more on one
+% scale.
 % Usage: octave-cli test_quality.m <folder of the plug-ins>
 args = argv ();
 addpath (args{1});
@@ -38,16 +39,25 @@ for s = 1:numel (scenes)
 end
 % the scenes at 240 x 320 (their shapes where they are at 90 x 120, on a
 % larger background): images past 20000 pixels, whose eigenvectors start
-% from the coarse problem on blocks of 4 x 4 pixels and are preconditioned
-% by it. Left out: the thin lines, 3 to 5 pixels wide, which the blocks
-% cannot hold; from their start the solve finds the vectors after the lines'
-% (adjusted Rand index 0.001 against 0.997 with 'solver', 'eigs')
-for scene = quality_scenes (0.06, {'disks_bar', 'nested', 'diagonal', 'shading', 'colour', ...
-                                    'blocks'}, [240 320])
+% from the coarse problem on blocks of 4 x 4 pixels cut along weak links and
+% are preconditioned by it; and the two that its faults cost: the thin
+% lines (3 to 5 pixels wide, which uncut blocks cannot hold: 0.001) at 480 x
+% 640 too, and the nested squares at noise 0.02 (whose fourth vector a
+% start from loosely solved coarse levels lacks: 0.789), both at 240 x 320
+% and at 480 x 640; and the nested squares at 900 x 1200, past a million
+% pixels, where 'scales' 'auto' takes two (whose start, constant on tiles,
+% lacked the fourth vector at the tolerance of one scale: 0.497)
+large = [quality_scenes(0.06, [], [240 320]), quality_scenes(0.02, {'nested'}, [240 320]), ...
+         quality_scenes(0.06, {'thin'}, [480 640]), quality_scenes(0.02, {'nested'}, [480 640]), ...
+         quality_scenes(0.06, {'nested'}, [900 1200])];
+noise = [0.06 * ones(1, 7), 0.02, 0.06, 0.02, 0.06];
+for s = 1:numel (large)
+  scene = large(s);
   score = adjusted_rand (segment_image (scene.image, 'k', scene.k), scene.truth);
-  printf ('%-9s 240 x 320  adjusted Rand index %.3f\n', scene.name, score);
+  where = sprintf ('%d x %d, noise %.2f', size (scene.truth), noise(s));
+  printf ('%-9s %s  adjusted Rand index %.3f\n', scene.name, where, score);
   if score < 0.95
-    failures{end + 1} = sprintf ('%s at 240 x 320: %.3f', scene.name, score);
+    failures{end + 1} = sprintf ('%s at %s: %.3f', scene.name, where, score);
   end
 end
 % the sample on two scales, the path of large photos: no region may mix
