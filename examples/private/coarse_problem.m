@@ -16,6 +16,8 @@ function coarse = coarse_problem(N, NL, NS, d, blockOf, project, local)
 % preconditioner leaves them out, as it leaves out the far links.
 % COARSE holds:
 %   P             nodes x blocks, orthonormal columns: block j's vector;
+%   project       PROJECT: where not empty, the blocks' vectors do not meet
+%                 the constraints, and a start made of them is projected;
 %   volume        the blocks' volumes (their nodes' degrees summed), the
 %                 degrees of the coarse problem's own coarse problem;
 %   Nc            the lower triangle of P'*(N + NS)*P, for LOWER_SYM_PRODUCT;
@@ -47,6 +49,7 @@ if nargin > 6 && ~isempty(local)
   near = near - coarse_restriction(N(far, far), blockOf(far), weight(far), blocks);
 end
 coarse.P = P;
+coarse.project = project;
 coarse.volume = volume;
 if isempty(NS)
   coarse.Nc = nearLinks;

@@ -90,6 +90,10 @@ switch opts.solver
         start = coarse.P * subInfo.block;
         coarseProducts = subInfo.products + subInfo.coarseProducts;
       end
+      if ~isempty(start) && ~isempty(coarse.project)
+        % vectors that meet the operator's constraints
+        start = coarse.project(start);
+      end
       % preconditioned where the image is large enough for it to pay, and
       % on the coarse problems (on the sample the first of them took 98
       % products without, 58 with)

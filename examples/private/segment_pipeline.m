@@ -34,11 +34,11 @@ if isempty(opts.radius)
   opts.radius = 6 - 2 * (scales == 2);
 end
 if isempty(opts.tol)
-  % the block solver's: on two scales the coarse start (constant on tiles)
-  % is farther from the eigenvectors, and at 1e-3 the solve stopped on the
-  % vector after the fourth of nested squares at 900 x 1200 (adjusted Rand
-  % index 0.49 at noise 0.02 and 0.06; 1.000 at 3e-4, where the sample
-  % scaled to 1.86 MP took 8.6 s for its vectors against 6.6 s)
+  % the block solver's: on two scales the fine solve ends farther from the
+  % start (constant on tiles), and at 1e-3 it stopped on the vector after
+  % the fourth of nested squares (adjusted Rand index 0.79 at 240 x 320 and
+  % noise 0.06; 1.000 at 3e-4, where the sample scaled to 1.86 MP took some
+  % 9 s for its vectors against 5 s)
   opts.tol = 1e-3;
   if scales == 2
     opts.tol = 3e-4;

@@ -9,8 +9,8 @@ function op = two_scale_operator(graph)
 % lengths, and Q a few operations a node. OP also holds n, s (D^(-1/2)), A,
 % project (Q), applyInto (the product written into columns of an array,
 % PROJECTED_SYM_PRODUCT's form with Y) and coarse (COARSE_PROBLEM on the
-% tiles, whose preconditioner keeps a residual within the constraints, with
-% its coarser levels on the tile grid, COARSER_LEVEL).
+% tiles cut along weak links, whose preconditioner keeps a residual within
+% the constraints, with its coarser levels on the tile grid, COARSER_LEVEL).
 nodes = size(graph.W, 1);
 tiles = size(graph.A, 2);
 pixels = nodes - tiles;
@@ -45,19 +45,44 @@ op.apply = @(X) in_chunks(@(Y) projected_sym_product(Y, N, A, R), X);
 % fills and copies) and its copy into that array, some 45 ms and 0.37 GB
 % of the peak a call
 op.applyInto = @(X, Y, first) into_chunks(N, A, R, X, Y, first);
-% The blocks' vectors of the coarse problem meet the constraints where every
-% constrained node lies in the block of its own constraint (then each
-% constraint's weights, times a vector constant on its block in the
+op.coarse = @() tile_coarse_problem(N, d, A, blockOf, tileOf, node, project, pixels, ...
+                                    tileCells, tileGrid);
+end
+
+function coarse = tile_coarse_problem(N, d, A, tileBlock, tileOf, node, project, pixels, ...
+                                      tileCells, tileGrid)
+% COARSE_PROBLEM on the tiles (TILEBLOCK: every node's tile) cut along the
+% weak links of N (SPLIT_AT_EDGES), each tile's coarse node in the part
+% that holds most of the tile's pixels, with its coarser levels on the tile
+% grid. Uncut, a tile across an edge took one value on both sides: on
+% nested squares at 240 x 320 the vectors constant on tiles came no nearer
+% than a Rayleigh quotient of 0.985 to an eigenvector of 0.99997, the fine
+% solve took 27 products and ended on the vector after the fourth (adjusted
+% Rand index 0.79); cut, 0.99996, 8 products and 1.000.
+tiles = size(A, 2);
+[part, origin] = split_at_edges(N, tileBlock, tiles);
+[member, tile] = find(A(1:pixels, :));
+share = sparse(tile, part(member), 1, tiles, numel(origin));
+[most, main] = max(share, [], 2);
+held = full(most) > 0;
+coarseNodes = pixels + (1:tiles)';
+part(coarseNodes(held)) = main(held);
+% the parts numbered afresh, without those the coarse nodes left
+[~, ~, blockOf] = unique(part);
+% The blocks' vectors meet the constraints where every constrained node
+% lies in the block of its own constraint, as where no tile was cut (then
+% each constraint's weights, times a vector constant on its block in the
 % generalised coordinates, sum to 0), and so does the preconditioner's
 % result for a residual that meets them, as the block solver's do: it needs
 % no projection then (the difference is rounding, 3e-17 relative on the
-% sample scaled 4 x), which saves four passes over the block in every call
-preconditionProject = project;
+% sample scaled 4 x), which saves four passes over the block in every call.
+% Otherwise the preconditioner's result and the start are projected.
 if isequal(tileOf(node), blockOf(node))
-  preconditionProject = [];
+  project = [];
 end
-op.coarse = @() coarser_level(coarse_problem(N, [], [], d, blockOf, preconditionProject, ...
-                                             pixels), tileCells, tileGrid);
+blockTile = accumarray(blockOf, tileBlock, [], @max);
+coarse = coarser_level(coarse_problem(N, [], [], d, blockOf, project, pixels), ...
+                       tileCells(blockTile), tileGrid);
 end
 
 function into_chunks(N, A, R, X, Y, first)

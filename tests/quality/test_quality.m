@@ -8,8 +8,8 @@
 % the true k on at least six of the seven scenes, and the coins sample on
 % two scales must keep its regions pure (COIN_PURITY of at least 0.97). The
 % scenes again at 240 x 320, where the eigensolver starts from its coarse
-% problem, and the two hardest for it larger: each at 0.95 or more on one
-% scale.
+% problem, the two hardest for it larger, and the nested squares on two
+% scales: each at 0.95 or more.
 % Usage: octave-cli test_quality.m <folder of the plug-ins>
 args = argv ();
 addpath (args{1});
@@ -59,6 +59,15 @@ for s = 1:numel (large)
   if score < 0.95
     failures{end + 1} = sprintf ('%s at %s: %.3f', scene.name, where, score);
   end
+end
+% two scales at 240 x 320 (SEGMENT_MULTISCALE): the nested squares, whose
+% tiles across the squares' edges left the start far from the fourth vector
+% (0.79)
+scene = quality_scenes (0.06, {'nested'}, [240 320]);
+score = adjusted_rand (segment_multiscale (scene.image, 'k', scene.k), scene.truth);
+printf ('%-9s 240 x 320, two scales  adjusted Rand index %.3f\n', scene.name, score);
+if score < 0.95
+  failures{end + 1} = sprintf ('nested at 240 x 320 on two scales: %.3f', score);
 end
 % the sample on two scales, the path of large photos: no region may mix
 % coins with background (one scale scores 0.984, make quality)
