@@ -27,14 +27,15 @@ diag_scale_sparse(N, s, s);
 A = diag_scale_sparse(A, s, []);
 lengths = sqrt(full(sum(A .^ 2, 1)))';
 R = spdiags(lengths, 0, tiles, tiles);
-% every node lies in at most one constraint: A*Y as a gather
-[node, tile, value] = find(A);
+% every node's constraint (a node lies in at most one)
+[node, tile] = find(A);
 tileOf = ones(nodes, 1);
 tileOf(node) = tile;
-entry = zeros(nodes, 1);
-entry(node) = value;
-project = @(X) X - entry .* subsref((A' * X) ./ lengths .^ 2, ...
-                                     struct('type', '()', 'subs', {{tileOf, ':'}}));
+% Q alone: PROJECTED_SYM_PRODUCT's Q*I*Q = Q, on all cores (on the sample
+% scaled 4 x, 0.14 s a 12-column block against 0.40 s for Octave's A'*X, the
+% gather and the difference)
+I = speye(nodes);
+project = @(X) in_chunks(@(Y) projected_sym_product(Y, I, A, R), X);
 op.n = nodes;
 op.s = s;
 op.A = A;
