@@ -214,15 +214,8 @@ end
 % Octave's P'*(L + L' - diag(L))*P from the stored triangle L, the way the
 % examples made it before, each timed in turn in one loop.
 function bench_coarse_restriction ()
-  nr = 303; nc = 384; n = nr * nc;
-  [rows, starts] = window_pair_map ([nr nc], 6);
-  column = repelem ((1:n)', diff (double (starts)));
-  rand ('state', 9);
-  L = sparse (double (rows) + 1, column, rand (numel (rows), 1), n, n);
-  clear rows starts column;
-  [r, q] = ndgrid (0:nr - 1, 0:nc - 1);
-  block = floor (r(:) / 4) + floor (q(:) / 4) * ceil (nr / 4) + 1;
-  m = max (block);
+  [L, block, m] = sample_blocks ();
+  n = rows (L);
   weight = 0.5 + rand (n, 1);
   P = sparse ((1:n)', block, weight, n, m);
   t = inf; to = inf;
@@ -244,15 +237,8 @@ end
 function bench_split_blocks ()
   here = fileparts (mfilename ('fullpath'));
   addpath (fullfile (here, '..', '..', 'tests', 'octave'));
-  nr = 303; nc = 384; n = nr * nc; theta = 0.25;
-  [rows, starts] = window_pair_map ([nr nc], 6);
-  column = repelem ((1:n)', diff (double (starts)));
-  rand ('state', 9);
-  L = sparse (double (rows) + 1, column, rand (numel (rows), 1), n, n);
-  clear rows starts column;
-  [r, q] = ndgrid (0:nr - 1, 0:nc - 1);
-  block = floor (r(:) / 4) + floor (q(:) / 4) * ceil (nr / 4) + 1;
-  m = max (block);
+  theta = 0.25;
+  [L, block, m] = sample_blocks ();
   t = inf; to = inf;
   for k = 1:5
     tic; [part, origin] = split_blocks (L, block, m, theta); t = min (t, toc);
@@ -263,6 +249,20 @@ function bench_split_blocks ()
   printf ('%s: %.2f ms (%d parts), Octave''s find, max and propagated labels %.2f ms: ratio %.1f (the same parts: %d)\n', ...
           name, 1e3 * t, numel (origin), 1e3 * to, to / t, agree);
   report_row (name, t, 'find, max and labels propagated in Octave', to);
+end
+
+% The graph of a 303 x 384 image as the examples make it (radius 6, random
+% weights, the lower triangle L) and its blocks of 4 x 4 pixels (BLOCK, M
+% of them).
+function [L, block, m] = sample_blocks ()
+  nr = 303; nc = 384; n = nr * nc;
+  [rows, starts] = window_pair_map ([nr nc], 6);
+  column = repelem ((1:n)', diff (double (starts)));
+  rand ('state', 9);
+  L = sparse (double (rows) + 1, column, rand (numel (rows), 1), n, n);
+  [r, q] = ndgrid (0:nr - 1, 0:nc - 1);
+  block = floor (r(:) / 4) + floor (q(:) / 4) * ceil (nr / 4) + 1;
+  m = max (block);
 end
 
 % R + P*(inv(A) - I)*P'*R with Octave's operations, the factor's two solves
