@@ -55,30 +55,11 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   requireVector(block, n, "block (input 2)");
   requireVector(weight, n, "weight (input 3)");
   pixgraph::requireFullDouble(count, "coarse_restriction:input", "m (input 4)");
-  const double mValue = mxGetNumberOfElements(count) == 1 ? mxGetPr(count)[0] : -1;
-  // Blocks and nodes are numbered in 32 bits in the work buffers.
-  const double most = 4294967294.0;
-  if (!(mValue >= 0 && mValue <= most && mValue == std::floor(mValue))) {
-    mexErrMsgIdAndTxt("coarse_restriction:blocks",
-                      "m (input 4) must be one whole number from 0 to %.0f, the number of "
-                      "blocks.",
-                      most);
-  }
-  if (static_cast<double>(n) > most) {
-    mexErrMsgIdAndTxt("coarse_restriction:tooLarge",
-                      "L (input 1) has %llu rows; at most %.0f are supported.", wide(n), most);
-  }
-  const auto m = static_cast<std::size_t>(mValue);
+  const std::size_t m = pixgraph::blockCount(count, "coarse_restriction:blocks", "m (input 4)");
+  pixgraph::requireNodeCount(n, "coarse_restriction:tooLarge", "L (input 1)");
   const double *b = mxGetPr(block);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double x = b[i];
-    if (!(x >= 1 && x <= mValue && x == std::floor(x))) {
-      mexErrMsgIdAndTxt("coarse_restriction:nodes",
-                        "block (input 2) must hold whole numbers from 1 to m (input 4), %llu; "
-                        "element %llu is %g.",
-                        wide(m), wide(i + 1), x);
-    }
-  }
+  pixgraph::requireBlockValues(b, n, m, "coarse_restriction:nodes", "block (input 2)",
+                               "m (input 4)");
 
   const mwIndex *Jc = mxGetJc(L);
   const std::uint64_t entries = n > 0 ? static_cast<std::uint64_t>(Jc[n]) : 0;

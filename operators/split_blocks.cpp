@@ -68,36 +68,16 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   }
   pixgraph::requireFullDouble(count, "split_blocks:input", "m (input 3)");
   pixgraph::requireFullDouble(threshold, "split_blocks:input", "theta (input 4)");
-  const double mValue = mxGetNumberOfElements(count) == 1 ? mxGetPr(count)[0] : -1;
-  // Blocks and nodes are numbered in 32 bits in the work buffers.
-  const double most = 4294967294.0;
-  if (!(mValue >= 0 && mValue <= most && mValue == std::floor(mValue))) {
-    mexErrMsgIdAndTxt("split_blocks:blocks",
-                      "m (input 3) must be one whole number from 0 to %.0f, the number of "
-                      "blocks.",
-                      most);
-  }
+  const std::size_t m = pixgraph::blockCount(count, "split_blocks:blocks", "m (input 3)");
   const double theta = mxGetNumberOfElements(threshold) == 1 ? mxGetPr(threshold)[0] : NAN;
   if (!(theta >= 0 && theta <= 1)) {
     mexErrMsgIdAndTxt("split_blocks:theta",
                       "theta (input 4) must be one number from 0 to 1, the share of the "
                       "stronger of its nodes' strengths that a link needs to be strong.");
   }
-  if (static_cast<double>(n) > most) {
-    mexErrMsgIdAndTxt("split_blocks:tooLarge",
-                      "L (input 1) has %llu rows; at most %.0f are supported.", wide(n), most);
-  }
-  const auto m = static_cast<std::size_t>(mValue);
+  pixgraph::requireNodeCount(n, "split_blocks:tooLarge", "L (input 1)");
   const double *b = mxGetPr(block);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double x = b[i];
-    if (!(x >= 1 && x <= mValue && x == std::floor(x))) {
-      mexErrMsgIdAndTxt("split_blocks:nodes",
-                        "block (input 2) must hold whole numbers from 1 to m (input 3), %llu; "
-                        "element %llu is %g.",
-                        wide(m), wide(i + 1), x);
-    }
-  }
+  pixgraph::requireBlockValues(b, n, m, "split_blocks:nodes", "block (input 2)", "m (input 3)");
 
   pixgraph::WorkBlocks buffers;
   auto *blockOf = take<std::uint32_t>(buffers, n, "blocks of the nodes");

@@ -128,6 +128,44 @@ inline void requireSquare(std::size_t rows, std::size_t columns, const char *id,
   }
 }
 
+// Nodes and blocks are numbered in 32 bits in the work buffers of the
+// plug-ins that take blocks of nodes: at most this many of either.
+constexpr double kMostNodes = 4294967294.0;
+
+// The number of blocks, a full double input (what, such as "m (input 4)")
+// known to be one: a whole number from 0 to kMostNodes, else <plug-in>:blocks
+// (id).
+inline std::size_t blockCount(const mxArray *count, const char *id, const char *what) {
+  const double m = mxGetNumberOfElements(count) == 1 ? mxGetPr(count)[0] : -1;
+  if (!(m >= 0 && m <= kMostNodes && m == std::floor(m))) {
+    mexErrMsgIdAndTxt(id, "%s must be one whole number from 0 to %.0f, the number of blocks.",
+                      what, kMostNodes);
+  }
+  return static_cast<std::size_t>(m);
+}
+
+// A matrix of no more rows than kMostNodes, else <plug-in>:tooLarge (id).
+inline void requireNodeCount(std::size_t rows, const char *id, const char *what) {
+  if (static_cast<double>(rows) > kMostNodes) {
+    mexErrMsgIdAndTxt(id, "%s has %llu rows; at most %.0f are supported.", what,
+                      static_cast<unsigned long long>(rows), kMostNodes);
+  }
+}
+
+// The n block values (input what) whole numbers from 1 to m (input
+// countWhat), else <plug-in>:nodes (id).
+inline void requireBlockValues(const double *b, std::size_t n, std::size_t m, const char *id,
+                               const char *what, const char *countWhat) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = b[i];
+    if (!(x >= 1 && x <= static_cast<double>(m) && x == std::floor(x))) {
+      mexErrMsgIdAndTxt(id, "%s must hold whole numbers from 1 to %s, %llu; element %llu is %g.",
+                        what, countWhat, static_cast<unsigned long long>(m),
+                        static_cast<unsigned long long>(i + 1), x);
+    }
+  }
+}
+
 // Whether the double values of a and b overlap in memory (the same variable
 // given twice, or two that share their data): a full array's elements, a
 // sparse matrix's stored values. A plug-in that writes one input in place
