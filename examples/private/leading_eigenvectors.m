@@ -65,9 +65,9 @@ switch opts.solver
       else
         sub.n = blocks;
         sub.apply = @(X) in_chunks(@(Y) lower_sym_product(Y, coarse.Nc), X);
-        % its own start from the level below (COARSER_LEVEL): on the sample
-        % the coarse solve took 27 products from a fixed start, 3 from the
-        % next level's; on the sample scaled 2 x, 30 against 7
+        % its own start from the level below (COARSER_LEVEL): on the sample,
+        % solved to 1e-2 on uncut blocks, the coarse solve took 27 products
+        % from a fixed start and 3 from the next level's
         sub.level = true;
         if isfield(coarse, 'next')
           sub.coarse = coarse.next;
