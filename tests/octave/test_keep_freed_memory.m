@@ -62,6 +62,14 @@ function close_all ()
 end
 
 function mb = resident_mb ()
+% The process's anonymous resident memory (its arrays), in MB, where the
+% kernel reports it: not all of VmRSS, whose file-backed pages (the program's
+% and its libraries') the kernel may drop while other tests press on memory
+% beside this one, which once made a kept 128 MB array look given back.
   text = fileread ('/proc/self/status');
-  mb = str2double (regexp (text, 'VmRSS:\s*(\d+)', 'tokens', 'once'){1}) / 1024;
+  field = regexp (text, 'RssAnon:\s*(\d+)', 'tokens', 'once');
+  if (isempty (field))
+    field = regexp (text, 'VmRSS:\s*(\d+)', 'tokens', 'once');
+  end
+  mb = str2double (field{1}) / 1024;
 end
