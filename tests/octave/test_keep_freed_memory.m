@@ -13,12 +13,17 @@ function test_keep_freed_memory ()
   if kept
     before = resident_mb ();
     A = ones (2 ^ 24, 1);   % 128 MB, written
+    % measured across the free itself: the array may take in part memory
+    % that earlier tests freed and the heap still holds, so the growth from
+    % before can fall short of 128 MB (95 MB in a run beside the other sets)
+    with = resident_mb ();
     clear A;
-    held = resident_mb () - before;
-    assert (held > 100, 'a freed 128 MB array was given back (%.0f MB held)', held);
+    held = resident_mb ();
+    assert (with - held < 20, 'a freed 128 MB array was given back (%.0f MB of it)', ...
+            with - held);
     A = ones (2 ^ 24, 1);
     clear A;
-    assert (resident_mb () - before < held + 20, 'the second array did not reuse the first');
+    assert (resident_mb () - held < 20, 'the second array did not reuse the first');
   end
   [kept2, depth] = keep_freed_memory (true);
   assert (depth, 2);
@@ -64,8 +69,7 @@ end
 function mb = resident_mb ()
 % The process's anonymous resident memory (its arrays), in MB, where the
 % kernel reports it: not all of VmRSS, whose file-backed pages (the program's
-% and its libraries') the kernel may drop while other tests press on memory
-% beside this one, which once made a kept 128 MB array look given back.
+% and its libraries') come and go with what runs beside this test.
   text = fileread ('/proc/self/status');
   field = regexp (text, 'RssAnon:\s*(\d+)', 'tokens', 'once');
   if (isempty (field))
