@@ -507,9 +507,10 @@ BENCHMARK_CAPTURE(BM_OperatorThreads, diag_scale_sparse, Operator::Scale)
     ->Iterations(5);
 
 // The dense steps of a block eigensolver on 116352 x 36 blocks A and B and a
-// 36 x 24 K: A'*B, A'*A, A*K and A(:, 1:24) = A*K in place, each from the
-// threaded build against the single-threaded one; threads as above.
-enum class Dense { Gram, GramSymmetric, Combine, CombineInPlace };
+// 36 x 24 K: A'*B, A'*A, A*K, A(:, 1:24) = A*K in place and A*K added into
+// B(:, 13:36), each from the threaded build against the single-threaded one;
+// threads as above.
+enum class Dense { Gram, GramSymmetric, Combine, CombineInPlace, CombineAdded };
 
 void BM_BlockDense(benchmark::State &state, Dense op) {
   const std::size_t n = 116352, p = 36, r = 24;
@@ -517,7 +518,8 @@ void BM_BlockDense(benchmark::State &state, Dense op) {
   // Rows shrink by about 0.6 at each call in place: no overflow, no subnormals.
   for (std::size_t e = 0; e < k.size(); ++e) k[e] = (hashValue(e + 17) - 0.5) / 3;
   const mexhost::ArrayPtr A = centredBlock(n, p, 11), B = centredBlock(n, p, 13),
-                          K = mexhost::dense(p, r, k);
+                          K = mexhost::dense(p, r, k),
+                          first = mexhost::scalar(static_cast<double>(p - r + 1));
   pixgraph_bench::BuildTimes times;
   for (auto _ : state) {
     switch (op) {
@@ -533,11 +535,15 @@ void BM_BlockDense(benchmark::State &state, Dense op) {
       case Dense::CombineInPlace:
         times.run(state, "block_combine", 0, {A.get(), K.get()});
         break;
+      case Dense::CombineAdded:
+        times.run(state, "block_combine", 0, {A.get(), K.get(), B.get(), first.get()});
+        break;
     }
   }
   const char *rows[] = {"block_gram(A, B), A and B 116352 x 36", "block_gram(A), A 116352 x 36",
                         "block_combine(A, K), A 116352 x 36, K 36 x 24, with an output",
-                        "block_combine(A, K), A 116352 x 36, K 36 x 24, in place"};
+                        "block_combine(A, K), A 116352 x 36, K 36 x 24, in place",
+                        "block_combine(A, K, T, 13), A and T 116352 x 36, K 36 x 24, added"};
   const int threads = pixgraph::parallel::environmentThreads();
   state.counters["threads"] = threads;
   times.report(state, "call", rows[static_cast<int>(op)], threads, 0);
@@ -552,6 +558,9 @@ BENCHMARK_CAPTURE(BM_BlockDense, block_combine, Dense::Combine)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 BENCHMARK_CAPTURE(BM_BlockDense, block_combine_in_place, Dense::CombineInPlace)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(BM_BlockDense, block_combine_added, Dense::CombineAdded)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 

@@ -8,21 +8,35 @@
 %   sees the change too. Make a real copy first (B = A; B(1) = B(1);) if
 %   another variable must keep the old values. A K that shares A's data is
 %   read before anything is written.
+%   BLOCK_COMBINE(A, K, Y, FIRST), called without an output, adds
+%   A(:, 1:p)*K to Y(:, FIRST:FIRST+r-1) in Y's own storage (A n x c with
+%   p <= c, Y n x d with FIRST + r - 1 <= d; Y's other columns keep their
+%   values), with the same in-place effect on every variable that shares Y's
+%   data. Y may be A itself, or share A's data, at any columns: every row of
+%   the product is read from A before it is added. An iterative solver
+%   that keeps its vectors in one array forms a residual or removes a
+%   block's part in a span this way, without the arrays of the product and
+%   of the sum.
 %   Every entry is the sum over the p terms in order, so Y has the same bits
 %   whatever the number of threads (OMP_NUM_THREADS, or maxNumCompThreads in
-%   MATLAB).
+%   MATLAB); added into Y, each entry is Y's value plus that sum.
 %
-%   A  full real double n x p matrix (n x c in place).
-%   K  full real double p x r matrix.
+%   A      full real double n x p matrix (n x c in place and added).
+%   K      full real double p x r matrix.
+%   Y      (input) full real double n x d matrix, added into.
+%   FIRST  the first column of Y added into, a whole number from 1.
 %
 %   Y  full double n x r; zeros when p is 0. Within a few rounding errors
 %      times p of A*K.
 %
-%   Errors: block_combine:nargin unless there are two inputs;
-%   block_combine:input for an A or K that is not a full real double matrix
-%   (single, integer, complex, sparse, char, more than two dimensions);
-%   block_combine:size when K has not as many rows as A has columns (in
-%   place: more rows or columns than A has columns); block_combine:outOfMemory.
+%   Errors: block_combine:nargin unless there are two inputs, or four and
+%   no output; block_combine:input for an A, K or Y that is not a full real
+%   double matrix (single, integer, complex, sparse, char, more than two
+%   dimensions), or a FIRST that is not a real number; block_combine:size
+%   when K has not as many rows as A has columns (in place: more rows or
+%   columns than A has columns; added: more rows than A has columns, or a Y
+%   whose rows are not A's or whose columns FIRST to FIRST + r - 1 are not
+%   all there); block_combine:outOfMemory.
 %
 %   Example:
 %     >> Y = block_combine([1 2; 3 4; 5 6], [1 0; 1 1])
@@ -36,6 +50,11 @@
 %     >> block_combine(V, K);                 % V(:, 1:4) is now V * K
 %     >> disp(max(max(abs(V(:, 1:4) - W))) < 1e-12)
 %     1
+%
+%     >> S = [1 10 0; 2 20 0];                 % the last column: S(:, 1:2)*K added
+%     >> block_combine(S, [1; -1], S, 3);
+%     >> disp(S(:, 3)')
+%       -9  -18
 %
 %
 %   See also BLOCK_GRAM, UNIT_NORM_COLUMNS, BROADCAST_VECTOR_OP, MTIMES.

@@ -356,6 +356,34 @@ inline void blockCombine(const parallel::Blocks &blocks, int threads, std::size_
   });
 }
 
+// Y(:, 0:r-1) += A(:, 1:p) * K for column-major A and Y, both n rows (Y
+// pointing at its first column written): every row panel of the product is
+// computed into the block's own part of work (combinePanelSize(r) values a
+// block), each entry the sum from 0 over the p terms in order, and then added
+// to Y's entry, so that Y may be A itself or share A's storage at any
+// columns: an output row depends only on the same input row, and a panel is
+// read before it is written. K must not share Y's storage.
+inline void blockCombineAdd(const parallel::Blocks &blocks, int threads, std::size_t n,
+                            std::size_t p, std::size_t r, const double *A, const double *K,
+                            double *Y, double *work) {
+  if (n == 0 || r == 0) return;
+  const bool wide = block_dense_detail::wideRegisters();
+  parallel::runBlocks(blocks.count, threads, [&](int b) {
+    const std::size_t first = blocks.bounds[b], end = blocks.bounds[b + 1];
+    const std::size_t panel = block_dense_detail::kCombinePanelRows;
+    double *buffer = work + static_cast<std::size_t>(b) * combinePanelSize(r);
+    for (std::size_t k0 = first; k0 < end; k0 += panel) {
+      const std::size_t rows = std::min(panel, end - k0);
+      combineRows(A + k0, n, p, K, r, rows, buffer, panel, wide);
+      for (std::size_t j = 0; j < r; ++j) {
+        double *y = Y + k0 + j * n;
+        const double *add = buffer + j * panel;
+        for (std::size_t k = 0; k < rows; ++k) y[k] += add[k];
+      }
+    }
+  });
+}
+
 }  // namespace pixgraph
 
 #endif

@@ -136,16 +136,18 @@ function bench_operators ()
 end
 
 % The dense steps of a block eigensolver on n = 116352 rows, 36 vectors:
-% block_gram against A'*B and A'*A, block_combine against A*K and, in place,
-% against A(:, 1:24) = A * K; each pair timed in turn in one loop.
+% block_gram against A'*B and A'*A, block_combine against A*K, in place
+% against A(:, 1:24) = A * K, and added into columns 13 to 36 of T against
+% T(:, 13:36) = T(:, 13:36) + A * K; each pair timed in turn in one loop.
 function bench_block_dense ()
   n = 116352; p = 36; r = 24;
   rand ('state', 5);
   A = rand (n, p) - 0.5;
   B = rand (n, p) - 0.5;
   K = (rand (p, r) - 0.5) / 3;                 % the rows shrink a little at each call
+  T = rand (n, p) - 0.5;
   runs = 10;
-  tg = inf (1, 4); to = inf (1, 4); t_floor = inf;
+  tg = inf (1, 5); to = inf (1, 5); t_floor = inf;
   for k = 1:runs
     tic; G = block_gram (A, B); tg(1) = min (tg(1), toc);
     tic; G = A' * B; to(1) = min (to(1), toc);
@@ -156,14 +158,19 @@ function bench_block_dense ()
     tic; Y = output_floor (Y); t_floor = min (t_floor, toc);
     tic; block_combine (A, K); tg(4) = min (tg(4), toc);
     tic; A(:, 1:r) = A * K; to(4) = min (to(4), toc);
+    tic; block_combine (A, K, T, p - r + 1); tg(5) = min (tg(5), toc);
+    tic; T(:, p - r + 1:p) = T(:, p - r + 1:p) + A * K; to(5) = min (to(5), toc);
   end
-  clear G Y;
+  clear G Y T;
   names = {sprintf('block_gram(A, B), A and B %d x %d', n, p), ...
            sprintf('block_gram(A), A %d x %d', n, p), ...
            sprintf('block_combine(A, K), A %d x %d, K %d x %d, with an output', n, p, p, r), ...
-           sprintf('block_combine(A, K), A %d x %d, K %d x %d, in place', n, p, p, r)};
-  theirs = {'A'' * B', 'A'' * A', 'A * K', 'A(:, 1:24) = A * K'};
-  for k = 1:4
+           sprintf('block_combine(A, K), A %d x %d, K %d x %d, in place', n, p, p, r), ...
+           sprintf('block_combine(A, K, T, %d), A and T %d x %d, K %d x %d, added', ...
+                   p - r + 1, n, p, p, r)};
+  theirs = {'A'' * B', 'A'' * A', 'A * K', 'A(:, 1:24) = A * K', ...
+            'T(:, 13:36) = T(:, 13:36) + A * K'};
+  for k = 1:5
     printf ('%s %.2f ms, %s %.2f ms: ratio %.2f\n', names{k}, 1e3 * tg(k), theirs{k}, ...
             1e3 * to(k), to(k) / tg(k));
     report_row (names{k}, tg(k), theirs{k}, to(k));

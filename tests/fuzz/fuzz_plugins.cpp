@@ -60,9 +60,11 @@ struct Config {
   bool allowUnassigned = false;
   // Called without outputs, the plug-in writes its result over input 1.
   bool inPlace = false;
-  // Called without outputs and with six inputs, the plug-in writes its
-  // result into input 5 (projected_sym_product's Y).
-  bool intoInput5 = false;
+  // Called without outputs and with intoCount inputs, the plug-in writes its
+  // result into input intoInput (1-based; 0 for none): projected_sym_product's
+  // Y (input 5 of 6), block_combine's (input 3 of 4).
+  std::size_t intoInput = 0;
+  std::size_t intoCount = 0;
   bool poison = true;
 };
 Config config;
@@ -908,7 +910,13 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
                                         "diag_scale_sparse", "block_combine",
                                         "coarse_correction"};
   for (const char *known : inPlace) config.inPlace |= config.name == known;
-  config.intoInput5 = config.name == "projected_sym_product";
+  if (config.name == "projected_sym_product") {
+    config.intoInput = 5;
+    config.intoCount = 6;
+  } else if (config.name == "block_combine") {
+    config.intoInput = 3;
+    config.intoCount = 4;
+  }
   config.poison = !envFlag("PIXGRAPH_FUZZ_NO_POISON");
   return 0;
 }
@@ -964,7 +972,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // call leaves even the input it writes as it was.
     std::size_t written = inputs.size();
     if (nlhs == 0 && r.ok && config.inPlace) written = 0;
-    if (nlhs == 0 && r.ok && config.intoInput5 && inputs.size() == 6) written = 4;
+    if (nlhs == 0 && r.ok && config.intoInput > 0 && inputs.size() == config.intoCount)
+      written = config.intoInput - 1;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
       const bool values = k != written;
       std::string after;

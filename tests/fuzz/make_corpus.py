@@ -464,6 +464,9 @@ SEEDS = {
         "in_place": call(0, [num("double", [3, 3], [1, 2, 3, 4, 5, 6, 7, 8, 9]),
                              num("double", [2, 1], [1, -1])]),
         "no_terms": call(1, [num("double", [4, 0], []), num("double", [0, 3], [])]),
+        "added_into_y": call(0, [num("double", [3, 3], [1, 2, 3, 4, 5, 6, 7, 8, 9]),
+                                 num("double", [2, 1], [1, -1]),
+                                 num("double", [3, 2], [1, 1, 1, 2, 2, 2]), scalar(2)]),
     },
     "coarse_correction": {
         "usage_example": call(1, [col("double", [1, 0, 0]), col("double", [1, 1, 2]),
@@ -624,6 +627,8 @@ SIZE_SEEDS = {
     "block_combine": {
         "result_of_2to31_rows": call(1, [empty(2147483646, 0), empty(0, 1)]),
         "in_place_no_rows": call(0, [empty(0, 65536), filled("double", [1, 4096], 1)]),
+        "added_first_at_2to31": call(0, [empty(0, 1), scalar(1), empty(0, 2147483646),
+                                          scalar(2147483646)]),
     },
     "coarse_correction": {
         "no_rows_2to31_columns": call(1, [empty(0, 2147483646), num("double", [0, 0], []),
@@ -762,6 +767,10 @@ SHARED_SEEDS = {
                                 num("double", [4, 3], small_ints(12, 9))]),
         "shared_in_place": call(0, [num("double", [64, 4], small_ints(256, 10)),
                                     num("double", [4, 4], small_ints(16, 11))]),
+        "shared_added_into_y": call(0, [num("double", [64, 4], small_ints(256, 12)),
+                                        num("double", [4, 3], small_ints(12, 13)),
+                                        num("double", [64, 5], small_ints(320, 14)),
+                                        scalar(3)]),
     },
     "row_argmax": {
         "shared_tall_ties_and_nan": call(1, [num("double", [64, 4],

@@ -1,7 +1,8 @@
 function test_block_combine ()
-% block_combine (the Octave build) against Octave's A*K, with an output and
-% in place, where the input variable (and any variable sharing its data) is
-% overwritten; a K that is A itself; the empty sizes and the refused inputs.
+% block_combine (the Octave build) against Octave's A*K, with an output, in
+% place and added into columns of Y, where the input variable (and any
+% variable sharing its data) is overwritten; a K that is A or Y itself; the
+% empty sizes and the refused inputs.
   rand ('state', 17);
   rel = @(a, b) norm (a - b, 'fro') / max (norm (b, 'fro'), realmin);
   sizes = [1 1 1; 50 4 3; 333 7 9; 5000 36 24; 20001 13 13];
@@ -34,6 +35,33 @@ function test_block_combine ()
   block_combine (S, S);
   assert (rel (S, expected) < 1e-12);
 
+  % added into columns of Y: Y(:, first:first+r-1) + A(:, 1:p)*K, the other
+  % columns kept, with the bits of the sum that A*K alone gives; Y another
+  % array, then A itself (the columns read and written across each other),
+  % and a K that is Y
+  for s = [1 1 1 1; 50 4 3 2; 20001 13 12 7]'
+    A = rand (s(1), s(2)) - 0.5;
+    K = rand (s(2) - 1 + (s(2) == 1), s(3)) - 0.5;
+    Y = rand (s(1), s(3) + s(4)) - 0.5;
+    expected = Y;
+    columns = s(4):s(4) + s(3) - 1;
+    expected(:, columns) = Y(:, columns) + block_combine (A(:, 1:rows (K)), K);
+    shared = Y;
+    block_combine (A, K, Y, s(4));
+    assert (isequal (Y, expected), 'added, %d x %d, first %d', s([1 2 4]));
+    assert (isequal (shared, Y));
+  end
+  A = rand (300, 10) - 0.5;
+  K = rand (6, 6) - 0.5;
+  expected = A;
+  expected(:, 3:8) = A(:, 3:8) + A(:, 1:6) * K;
+  block_combine (A, K, A, 3);
+  assert (rel (A, expected) < 1e-12);
+  S = rand (5, 5);
+  expected = S + S * S;
+  block_combine (S, S, S, 1);
+  assert (rel (S, expected) < 1e-12);
+
   assert (block_combine ([1 2; 3 4; 5 6], [1 0; 1 1]), [3 2; 7 4; 11 6]);
   assert (block_combine (ones (4, 0), ones (0, 3)), zeros (4, 3));
   assert (size (block_combine (ones (0, 3), ones (3, 2))), [0 2]);
@@ -46,4 +74,16 @@ function test_block_combine ()
   check_id (@() block_combine (single (ones (3, 2)), ones (2)), 'block_combine:input');
   check_id (@() block_combine (ones (3, 2), sparse (ones (2))), 'block_combine:input');
   check_id (@() block_combine (complex (ones (3, 2), 1), ones (2)), 'block_combine:input');
+  check_id (@() block_combine (ones (3, 2), ones (2), ones (3, 2)), 'block_combine:nargin');
+  try
+    Y = block_combine (ones (3, 2), ones (2), ones (3, 2), 1);
+    error ('no error raised with an output of the added form');
+  catch err
+    assert (err.identifier, 'block_combine:nargin');
+  end
+  check_id (@() block_combine (ones (3, 2), ones (2), ones (2, 2), 1), 'block_combine:size');
+  check_id (@() block_combine (ones (3, 2), ones (2), ones (3, 4), 4), 'block_combine:size');
+  check_id (@() block_combine (ones (3, 2), ones (3, 1), ones (3, 4), 1), 'block_combine:size');
+  check_id (@() block_combine (ones (3, 2), ones (2), single (ones (3, 2)), 1), ...
+            'block_combine:input');
 end

@@ -78,6 +78,9 @@ function r = compute_all ()
   C = X + 0;                                   % storage of its own
   block_combine (C, K);
   r.combineInPlace = C;
+  A = X + 0;                                   % added into its own columns
+  block_combine (A, K(1:10, :), A, 5);
+  r.combineAdded = A;
 end
 
 % Blocks of 4 x 4 pixels of an nr x nc image and weights of both signs.

@@ -353,6 +353,16 @@ std::vector<Path> paths() {
                {{"block_combine:outOfMemory",
                  "Not enough memory for the work buffer of the rows written in place (64 "
                  "values)."}}});
+  p.push_back({"block_combine",
+               "added into Y",
+               0,
+               [] {
+                 return args(dense(3, 2, {1, 3, 5, 2, 4, 6}), dense(2, 1, {1, 1}),
+                             dense(3, 2, {1, 1, 1, 1, 1, 1}), scalar(2));
+               },
+               {{"block_combine:outOfMemory",
+                 "Not enough memory for the work buffer of the rows written in place (64 "
+                 "values)."}}});
 
   // The work buffer (which marks the order's entries first), then the result.
   const auto coarseInputs = [] {

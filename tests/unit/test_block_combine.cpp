@@ -1,9 +1,11 @@
-// block_combine through the own host: A*K with an output and in place
-// against sums over p taken in order (the same bits), the columns in place
-// left alone, a K sharing A's storage, empty sizes, the refused inputs and
-// failed allocations.
+// block_combine through the own host: A*K with an output, in place and added
+// into columns of Y, against sums over p taken in order (the same bits), the
+// columns in place left alone, Y the very array read (at columns apart from
+// and across the ones read), a K sharing the storage written, empty sizes,
+// the refused inputs and failed allocations.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -98,6 +100,65 @@ TEST(BlockCombine, WithAnOutputAndInPlace) {
   }
 }
 
+// block_combine(A, K, Y, first): Y(:, first:first+r-1) plus A(:, 1:p)*K,
+// every entry Y's value plus the in-order sum, the other columns of Y kept;
+// Y a separate array, or A itself with the columns added into after the
+// ones read, across them, or the very columns read (each row of the product
+// read before it is added: the sizes reach past one 64-row panel and past
+// the row blocks of the threads).
+TEST(BlockCombine, AddedIntoColumnsOfY) {
+  struct Case {
+    std::size_t n, c, p, r, d, first;
+    bool same;  // Y is A (d = c)
+  };
+  const Case cases[] = {{1, 1, 1, 1, 2, 2, false},      {7, 5, 3, 2, 4, 3, false},
+                        {130, 9, 9, 4, 6, 1, false},    {5000, 36, 12, 12, 12, 1, false},
+                        {9, 4, 0, 3, 3, 1, false},      {0, 3, 3, 2, 2, 1, false},
+                        {6, 3, 3, 0, 2, 3, false},      {70, 10, 4, 3, 10, 8, true},
+                        {70, 10, 6, 6, 10, 3, true},    {200, 8, 8, 8, 8, 1, true},
+                        {20000, 36, 12, 12, 36, 25, true}};
+  std::mt19937 gen(31);
+  for (const Case &c : cases) {
+    const std::string what = std::to_string(c.n) + " x " + std::to_string(c.c) + " A, " +
+                             std::to_string(c.p) + " x " + std::to_string(c.r) + " K, first " +
+                             std::to_string(c.first) + (c.same ? ", Y = A" : "");
+    const std::vector<double> a = reference::randomVector(c.n * c.c, gen);
+    const std::vector<double> k = reference::randomVector(c.p * c.r, gen);
+    const std::vector<double> y = c.same ? a : reference::randomVector(c.n * c.d, gen);
+    const std::vector<double> product = combineReference(c.n, c.p, c.r, a, k);
+    std::vector<double> want = y;
+    for (std::size_t e = 0; e < product.size(); ++e) want[(c.first - 1) * c.n + e] += product[e];
+    const auto n = static_cast<mwSize>(c.n);
+    ArrayPtr A = dense(n, static_cast<mwSize>(c.c), a);
+    ArrayPtr K = dense(static_cast<mwSize>(c.p), static_cast<mwSize>(c.r), k);
+    ArrayPtr Y = c.same ? ArrayPtr() : dense(n, static_cast<mwSize>(c.d), y);
+    ArrayPtr first = scalar(static_cast<double>(c.first));
+    mxArray *target = c.same ? A.get() : Y.get();
+    const CallResult r =
+        plugin("block_combine").call(0, {A.get(), K.get(), target, first.get()});
+    ASSERT_TRUE(r.ok) << what << ": " << r.errorText;
+    EXPECT_EQ(r.out(0), nullptr) << what;
+    EXPECT_EQ(r.leftBlocks, 0) << what;
+    expectBits(values(target), want, what + ", Y");
+    if (!c.same) expectBits(values(A.get()), a, what + ", A kept");
+    expectBits(values(K.get()), k, what + ", K kept");
+  }
+}
+
+// K the very array added into, Y += B*Y: K is read as it was.
+TEST(BlockCombine, AddedIntoKItself) {
+  const std::vector<double> b = ints(9, 5), y = ints(9, 2);
+  ArrayPtr B = dense(3, 3, b);
+  ArrayPtr Y = dense(3, 3, y);
+  const CallResult r =
+      plugin("block_combine").call(0, {B.get(), Y.get(), Y.get(), scalar(1).get()});
+  ASSERT_TRUE(r.ok) << r.errorText;
+  std::vector<double> want = y;
+  const std::vector<double> product = combineReference(3, 3, 3, b, y);
+  for (std::size_t e = 0; e < want.size(); ++e) want[e] += product[e];
+  expectBits(values(Y.get()), want, "Y += B * Y");
+}
+
 // block_combine(A, A) in place, and K on A's data: K is read as it was.
 TEST(BlockCombine, InPlaceWithKSharingTheStorageOfA) {
   const std::vector<double> a = ints(16, 3);
@@ -114,12 +175,22 @@ TEST(BlockCombine, Errors) {
   auto k = [](mwSize p, mwSize r) {
     return dense(p, r, std::vector<double>(static_cast<std::size_t>(p * r), 1.0));
   };
-  const char *usage = "block_combine needs two inputs, the matrices A and K; got ";
-  const gateway::Refusal common[] = {
-      {"no input", args(), exactly("block_combine:nargin", usage + std::string("0."))},
-      {"one input", args(m()), exactly("block_combine:nargin", usage + std::string("1."))},
+  const std::string usage =
+      "block_combine needs two inputs, the matrices A and K, or four without an output, A, K, Y "
+      "and first; got ";
+  const gateway::Refusal counts[] = {
+      {"no input", args(), exactly("block_combine:nargin", usage + "0 input(s) and 1 output(s).")},
+      {"one input", args(m()),
+       exactly("block_combine:nargin", usage + "1 input(s) and 0 output(s)."), 0},
       {"three inputs", args(m(), k(2, 2), k(2, 2)),
-       exactly("block_combine:nargin", usage + std::string("3."))},
+       exactly("block_combine:nargin", usage + "3 input(s) and 1 output(s).")},
+      {"four inputs and an output", args(m(), k(2, 2), m(), scalar(1)),
+       exactly("block_combine:nargin", usage + "4 input(s) and 1 output(s).")},
+      {"five inputs", args(m(), k(2, 2), m(), scalar(1), scalar(1)),
+       exactly("block_combine:nargin", usage + "5 input(s) and 0 output(s)."), 0},
+  };
+  gateway::expectRefused("block_combine", counts);
+  const gateway::Refusal common[] = {
       {"null A", args(nullptr, k(2, 2)),
        exactly("block_combine:input", "A (input 1) must be a full real double array.")},
       {"null K", args(m(), nullptr),
@@ -153,6 +224,43 @@ TEST(BlockCombine, Errors) {
       {"K of 3 columns", args(m(), k(1, 3)), withId("block_combine:size")},
   };
   gateway::expectRefused("block_combine", inPlace, 0);
+  auto y = [](mwSize rows, mwSize columns) {
+    return dense(rows, columns, std::vector<double>(static_cast<std::size_t>(rows * columns), 2.0));
+  };
+  const std::string target =
+      "Y (input 3) must have the 3 rows of A (input 1) and columns first (input 4) to first + 2 - "
+      "1, a whole number of them from 1; it is ";
+  const gateway::Refusal added[] = {
+      {"null A", args(nullptr, k(2, 2), y(3, 2), scalar(1)),
+       exactly("block_combine:input", "A (input 1) must be a full real double array.")},
+      {"single Y", args(m(), k(2, 2), numeric(mxSINGLE_CLASS, 3, 2, {1, 2, 3, 4, 5, 6}), scalar(1)),
+       withId("block_combine:input")},
+      {"sparse Y", args(m(), k(2, 2), sparse(3, 2, {0, 1, 1}, {0}, {3}), scalar(1)),
+       withId("block_combine:input")},
+      {"null Y", args(m(), k(2, 2), nullptr, scalar(1)),
+       exactly("block_combine:input", "Y (input 3) must be a full real double array.")},
+      {"struct first", args(m(), k(2, 2), y(3, 2), structure({})),
+       exactly("block_combine:input",
+               "first (input 4) must be a real number (a non-empty full numeric array, whose "
+               "first element is used).")},
+      {"no first", args(m(), k(2, 2), y(3, 2), dense(0, 0, {})), withId("block_combine:input")},
+      {"K of 3 rows", args(m(), k(3, 2), y(3, 2), scalar(1)),
+       exactly("block_combine:size",
+               "K (input 2) must have no more rows than A (input 1) has columns, 2; got 3.")},
+      {"Y of 2 rows", args(m(), k(2, 2), y(2, 2), scalar(1)),
+       exactly("block_combine:size", target + "2 x 2 and first is 1.")},
+      {"Y of 1 column", args(m(), k(2, 2), y(3, 1), scalar(1)),
+       exactly("block_combine:size", target + "3 x 1 and first is 1.")},
+      {"first 0", args(m(), k(2, 2), y(3, 4), scalar(0)),
+       exactly("block_combine:size", target + "3 x 4 and first is 0.")},
+      {"first past the end", args(m(), k(2, 2), y(3, 4), scalar(4)),
+       exactly("block_combine:size", target + "3 x 4 and first is 4.")},
+      {"first 1.5", args(m(), k(2, 2), y(3, 4), scalar(1.5)),
+       exactly("block_combine:size", target + "3 x 4 and first is 1.5.")},
+      {"first NaN", args(m(), k(2, 2), y(3, 4), scalar(std::nan(""))),
+       withId("block_combine:size")},
+  };
+  gateway::expectRefused("block_combine", added, 0);
 }
 
 TEST(BlockCombine, FailedAllocations) {
@@ -178,4 +286,19 @@ TEST(BlockCombine, FailedAllocations) {
             "Not enough memory for the work buffer of the rows written in place (272 values).");
   EXPECT_EQ(r.leftBlocks, 0);
   expectBits(values(S.get()), square, "shared A kept");
+  // Added into Y: the work buffer before Y is written, with the copy of a K
+  // that is Y.
+  ArrayPtr Y = dense(3, 2, a);
+  r = plugin("block_combine").call(0, {A.get(), K.get(), Y.get(), scalar(2).get()},
+                                   CallOptions{0});
+  EXPECT_EQ(r.errorText,
+            "Not enough memory for the work buffer of the rows written in place (64 values).");
+  EXPECT_EQ(r.leftBlocks, 0);
+  expectBits(values(Y.get()), a, "Y kept");
+  ArrayPtr B = dense(4, 4, square);
+  r = plugin("block_combine").call(0, {B.get(), S.get(), S.get(), scalar(1).get()},
+                                   CallOptions{0});
+  EXPECT_EQ(r.errorText,
+            "Not enough memory for the work buffer of the rows written in place (272 values).");
+  expectBits(values(S.get()), square, "Y that is K kept");
 }

@@ -587,7 +587,8 @@ TEST(Threads, DenseKernels) {
   expectSameBits("broadcast_vector_op", 0, complexSingle, "complex single, row, in place", 0);
 }
 
-// The products of a tall, thin block: A'*B, A'*A, A*K and A*K in place.
+// The products of a tall, thin block: A'*B, A'*A, A*K, A*K in place and
+// added into columns of Y.
 TEST(Threads, BlockDenseProducts) {
   const std::size_t m = 150000, p = 16, q = 12;
   auto A = [&] { return dense(m, p, hashed(m * p, 71, -1.0, 1.0)); };
@@ -607,6 +608,10 @@ TEST(Threads, BlockDenseProducts) {
       "block_combine", 1, [&] { return args(A(), K()); }, "block_combine(A, K)");
   expectSameBits(
       "block_combine", 0, [&] { return args(A(), K()); }, "block_combine(A, K) in place", 0);
+  expectSameBits(
+      "block_combine", 0,
+      [&] { return args(A(), K(), dense(m, q + 3, hashed(m * (q + 3), 83, -1.0, 1.0)), scalar(3)); },
+      "block_combine(A, K, Y, 3), added into Y", 2);
 }
 
 // The projected product written into columns of Y, on both kinds of
