@@ -88,11 +88,12 @@ m = size(X, 2);
 % iteration overwrites in place: the current vectors X in columns 1:m,
 % the previous steps P in the next p, the new directions W after them;
 % arrays made afresh every iteration would cost more than the work on them
-S = zeros(n, 3 * m);
-AS = zeros(n, 3 * m);
-S(:, 1:m) = combine(X, Z(:, order));
-AS(:, 1:m) = combine(AX, Z(:, order));
-clear X AX;
+% (each made and filled before the next, the rotated vectors added into its
+% zeros: no array of the result beside it)
+S = add_product(zeros(n, 3 * m), 1, X, Z(:, order));
+clear X;
+AS = add_product(zeros(n, 3 * m), 1, AX, Z(:, order));
+clear AX;
 p = 0;
 % the Gram matrices of the basis's first m + p columns, S'*AS and S'*S,
 % carried from the last iteration (K'*G*K for the combination K that made
@@ -102,7 +103,10 @@ Mk = [];
 best = struct('residual', Inf, 'X', [], 'lambda', lambda);
 keepFrom = min(50, ceil(opts.maxIter / 2));
 for iteration = 1:opts.maxIter
-  R = AS(:, 1:m) - S(:, 1:m) .* lambda';
+  % AX - X*diag(lambda): the products copied (+ 0: a slice would share AS's
+  % storage, which the addition writes), X*diag(-lambda) added to them in
+  % place; the same bits as the difference, without its two arrays
+  R = add_product(AS(:, 1:m) + 0, 1, S, diag(-lambda));
   residuals = column_norms(R) / max(abs(lambda(1)), realmin);
   if all(residuals(1:k) <= opts.tol)
     break;
@@ -133,7 +137,7 @@ for iteration = 1:opts.maxIter
   end
   % W outside the span of X, for a well-conditioned basis (the lengths of
   % the basis vectors do not matter: RITZ scales them away)
-  W = W - combine(S(:, 1:m), gram(S(:, 1:m), W));
+  W = add_product(W, 1, S, -gram(S(:, 1:m), W));
   w = size(W, 2);
   S(:, m + p + 1:m + p + w) = W;
   if isempty(opts.applyInto)
@@ -379,6 +383,18 @@ if size(X, 1) < short_rows()
   Y = X * K;
 else
   Y = block_combine(X, K);
+end
+end
+
+function Y = add_product(Y, first, X, K)
+% Y(:, first:first+size(K, 2)-1) plus X(:, 1:size(K, 1))*K, in Y's own
+% storage where the vectors are long (Y must then be an array that nothing
+% else holds; X may be Y itself).
+if size(Y, 1) < short_rows()
+  columns = first:first + size(K, 2) - 1;
+  Y(:, columns) = Y(:, columns) + X(:, 1:size(K, 1)) * K;
+else
+  block_combine(X, K, Y, first);
 end
 end
 
