@@ -21,7 +21,9 @@ function [V, lambda, info] = block_eigensolver(apply, n, k, varargin)
 %                solver warns (id <caller>:notConverged) and returns the
 %                best vectors of the iterations from the 50th on (from
 %                half the cap for a cap below 100)
-%   'start'      an N x m start block (m >= K): vectors near the wanted
+%   'start'      an N x m start block (m >= K), or a handle that returns
+%                one (made as the solve begins, so that the caller holds no
+%                copy of it while the solve runs): vectors near the wanted
 %                ones make the solve short; by default a fixed
 %                low-discrepancy block, so that every run repeats
 %   'blockSize'  the vectors iterated together, K or more (default
@@ -31,6 +33,11 @@ function [V, lambda, info] = block_eigensolver(apply, n, k, varargin)
 %   'precondition'  a handle that returns an approximate inverse of the
 %                shifted operator times a block of residuals; it may work in
 %                the block's own storage (default none)
+%   'preconditionInto'  the same result written into columns FIRST onward
+%                of Y in Y's own storage, PRECONDITIONINTO(R, Y, FIRST), R
+%                overwritten: the new directions then go straight into the
+%                solver's basis, without a new array of them nor a copy into
+%                the basis; used in place of 'precondition' (default none)
 %   'applyInto'  a handle that writes the product of a block X into columns
 %                FIRST onward of Y in Y's own storage, APPLYINTO(X, Y, FIRST)
 %                (PROJECTED_SYM_PRODUCT's form that writes into Y): the
@@ -49,7 +56,8 @@ function [V, lambda, info] = block_eigensolver(apply, n, k, varargin)
 % product holds NaN or Inf. The plug-ins BLOCK_GRAM, BLOCK_COMBINE and
 % BROADCAST_VECTOR_OP must be on the path.
 opts = struct('tol', 1e-4, 'maxIter', 500, 'start', [], 'blockSize', [], ...
-              'name', 'block_eigensolver', 'precondition', [], 'applyInto', []);
+              'name', 'block_eigensolver', 'precondition', [], 'preconditionInto', [], ...
+              'applyInto', []);
 for a = 1:2:numel(varargin)
   opts.(varargin{a}) = varargin{a + 1};
 end
@@ -67,6 +75,11 @@ if isempty(opts.start)
   X = fixed_start(n, m);
 else
   X = opts.start;
+  if isa(X, 'function_handle')
+    X = X();
+  end
+  % held by X alone, so that it goes once the basis is made of it
+  opts.start = [];
   if size(X, 1) ~= n || size(X, 2) < k
     error([name ':start'], 'The start block must be %d x m with m >= %d; it is %s.', n, k, ...
           mat2str(size(X)));
@@ -132,20 +145,28 @@ for iteration = 1:opts.maxIter
     W = R(:, active);
   end
   clear R;
-  if ~isempty(opts.precondition)
-    W = opts.precondition(W);
-  end
-  % W outside the span of X, for a well-conditioned basis (the lengths of
-  % the basis vectors do not matter: RITZ scales them away)
-  W = add_product(W, 1, S, -gram(S(:, 1:m), W));
   w = size(W, 2);
-  S(:, m + p + 1:m + p + w) = W;
+  fresh = m + p + 1:m + p + w;
+  % W outside the span of X, for a well-conditioned basis (the lengths of
+  % the basis vectors do not matter: RITZ scales them away), in the basis
+  if isempty(opts.preconditionInto)
+    if ~isempty(opts.precondition)
+      W = opts.precondition(W);
+    end
+    W = add_product(W, 1, S, -gram(S(:, 1:m), W));
+    S(:, fresh) = W;
+  else
+    % straight into S, which nothing else holds (its slices are temporary)
+    opts.preconditionInto(W, S, fresh(1));
+    clear W;
+    S = add_product(S, fresh(1), S, -gram(S(:, 1:m), S(:, fresh)));
+  end
   if isempty(opts.applyInto)
-    [AW, info] = product(apply, W, info, name);
-    AS(:, m + p + 1:m + p + w) = AW;
+    [AW, info] = product(apply, S(:, fresh), info, name);
+    AS(:, fresh) = AW;
   else
     % straight into AS, which nothing else holds (its slices are temporary)
-    opts.applyInto(W, AS, m + p + 1);
+    opts.applyInto(S(:, fresh), AS, fresh(1));
     info.products = info.products + 1;
     info.columns = info.columns + w;
   end
@@ -158,7 +179,6 @@ for iteration = 1:opts.maxIter
   % alone, beside the blocks carried over (a third of the columns; on the
   % sample on one thread they had taken 0.41 s of 2.7 s)
   q = m + p + w;
-  fresh = m + p + 1:q;
   if isempty(Gk)
     G = gram(S(:, 1:q), AS(:, 1:q));
     M = gram(S(:, 1:q));

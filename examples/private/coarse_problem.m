@@ -1,4 +1,4 @@
-function coarse = coarse_problem(N, NL, NS, d, blockOf, project, local)
+function coarse = coarse_problem(N, NL, NS, d, blockOf, project, local, projectInto)
 % The coarse problem of an operator of SINGLE_SCALE_OPERATOR or
 % TWO_SCALE_OPERATOR (N, NL and NS: the lower triangles of its normalised
 % near links, of its lattice link, and of the lattice and far links
@@ -10,7 +10,9 @@ function coarse = coarse_problem(N, NL, NS, d, blockOf, project, local)
 % operator's, at a fraction of the cost. PROJECT, when not empty, is the
 % projector onto the complement of the operator's constraints, where the
 % vectors constant on blocks do not meet them by themselves; it follows the
-% preconditioner.
+% preconditioner; PROJECTINTO, when given, writes that projection of a
+% block X into columns FIRST onward of Y, PROJECTINTO(X, Y, FIRST), in Y's
+% own storage.
 % LOCAL, when not empty, is the number of nodes (the pixels) beyond which
 % the links of N are long (the tiles' among themselves, near and far): the
 % preconditioner leaves them out, as it leaves out the far links.
@@ -28,7 +30,11 @@ function coarse = coarse_problem(N, NL, NS, d, blockOf, project, local)
 %                 shifted Laplacian whose smallest eigenvalues are the ones
 %                 sought; empty when the factor cannot be had. It works in
 %                 R's own storage (COARSE_CORRECTION in place), so R is
-%                 overwritten: pass a block that nothing else holds.
+%                 overwritten: pass a block that nothing else holds;
+%   preconditionInto  with PROJECTINTO: (R, Y, first) -> the same result
+%                 written into Y(:, first:first+size(R, 2)-1) by PROJECTINTO,
+%                 R overwritten, without a new array of the result (which
+%                 the host fills and copies, beside R); empty otherwise.
 n = numel(blockOf);
 blocks = max(blockOf);
 volume = accumarray(blockOf(:), d(:), [blocks 1]);
@@ -62,9 +68,14 @@ near = near + tril(near, -1)';
 % the shift keeps the factor positive definite: I - Nl has the eigenvalue 0
 sigma = 1e-3;
 [U, failed, order] = chol(speye(blocks) * (1 + sigma) - near, 'vector');
+coarse.preconditionInto = [];
 if failed
   coarse.precondition = [];
 else
+  if nargin > 7 && ~isempty(projectInto)
+    coarse.preconditionInto = @(R, Y, first) ...
+        projectInto(two_level(R, blockOf(:), weight, U, order), Y, first);
+  end
   if isempty(project)
     coarse.precondition = @(R) two_level(R, blockOf(:), weight, U, order);
   else

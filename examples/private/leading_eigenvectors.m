@@ -48,6 +48,7 @@ switch opts.solver
   case 'block'
     start = [];
     precondition = [];
+    preconditionInto = [];
     coarseProducts = 0;
     if isfield(op, 'coarse') && (n >= 20000 || isfield(op, 'level'))
       coarse = op.coarse();
@@ -61,7 +62,7 @@ switch opts.solver
         % 0.93 s at 1000; the sample's 456 blocks, 99 ms, took 15 ms by the
         % block solver from the 29 below)
         A = full(coarse.Nc);
-        start = coarse.P * dense_leading(A + tril(A, -1)', m);
+        Z = dense_leading(A + tril(A, -1)', m);
       else
         sub.n = blocks;
         sub.apply = @(X) in_chunks(@(Y) lower_sym_product(Y, coarse.Nc), X);
@@ -87,24 +88,32 @@ switch opts.solver
           subOpts.tol = opts.tol / 10;
         end
         [~, ~, subInfo] = leading_eigenvectors(sub, k, subOpts, name);
-        start = coarse.P * subInfo.block;
+        Z = subInfo.block;
         coarseProducts = subInfo.products + subInfo.coarseProducts;
       end
-      if ~isempty(start) && ~isempty(coarse.project)
-        % vectors that meet the operator's constraints
-        start = coarse.project(start);
+      if blocks >= m
+        % the coarse vectors interpolated, projected where they must meet
+        % the operator's constraints; made by the solver as it begins (a
+        % handle), so that no array of the start outlives its first basis
+        % (0.18 GB on the sample scaled 4 x)
+        if isempty(coarse.project)
+          start = @() coarse.P * Z;
+        else
+          start = @() coarse.project(coarse.P * Z);
+        end
       end
       % preconditioned where the image is large enough for it to pay, and
       % on the coarse problems (on the sample the first of them took 98
       % products without, 58 with)
       if n >= 20000 || isfield(op, 'level')
         precondition = coarse.precondition;
+        preconditionInto = coarse.preconditionInto;
       end
     elseif isfield(op, 'project')
       % a start that meets the operator's constraints, made only where no
       % coarse start replaces it (on the sample scaled 4 x the fixed block
       % alone took 0.74 s, and was thrown away)
-      start = op.project(fixed_start(n, m));
+      start = @() op.project(fixed_start(n, m));
     end
     applyInto = [];
     if isfield(op, 'applyInto')
@@ -112,6 +121,7 @@ switch opts.solver
     end
     [V, lambda, info] = block_eigensolver(op.apply, n, k, 'tol', opts.tol, 'start', start, ...
                                           'blockSize', m, 'precondition', precondition, ...
+                                          'preconditionInto', preconditionInto, ...
                                           'applyInto', applyInto, 'name', name);
     info.coarseProducts = coarseProducts;
 end

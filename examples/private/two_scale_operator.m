@@ -36,6 +36,7 @@ tileOf(node) = tile;
 % gather and the difference)
 I = speye(nodes);
 project = @(X) in_chunks(@(Y) projected_sym_product(Y, I, A, R), X);
+projectInto = @(X, Y, first) into_chunks(I, A, R, X, Y, first);
 op.n = nodes;
 op.s = s;
 op.A = A;
@@ -46,12 +47,12 @@ op.apply = @(X) in_chunks(@(Y) projected_sym_product(Y, N, A, R), X);
 % fills and copies) and its copy into that array, some 45 ms and 0.37 GB
 % of the peak a call
 op.applyInto = @(X, Y, first) into_chunks(N, A, R, X, Y, first);
-op.coarse = @() tile_coarse_problem(N, d, A, blockOf, tileOf, node, project, pixels, ...
-                                    tileCells, tileGrid);
+op.coarse = @() tile_coarse_problem(N, d, A, blockOf, tileOf, node, project, projectInto, ...
+                                    pixels, tileCells, tileGrid);
 end
 
-function coarse = tile_coarse_problem(N, d, A, tileBlock, tileOf, node, project, pixels, ...
-                                      tileCells, tileGrid)
+function coarse = tile_coarse_problem(N, d, A, tileBlock, tileOf, node, project, projectInto, ...
+                                      pixels, tileCells, tileGrid)
 % COARSE_PROBLEM on the tiles (TILEBLOCK: every node's tile) cut along the
 % weak links of N (SPLIT_AT_EDGES), each tile's coarse node in the part
 % that holds most of the tile's pixels, with its coarser levels on the tile
@@ -77,12 +78,18 @@ part(coarseNodes(held)) = main(held);
 % result for a residual that meets them, as the block solver's do: it needs
 % no projection then (the difference is rounding, 3e-17 relative on the
 % sample scaled 4 x), which saves four passes over the block in every call.
-% Otherwise the preconditioner's result and the start are projected.
+% Otherwise the preconditioner's result and the start are projected, the
+% solver's result written by the projection straight into its basis
+% (preconditionInto: on the sample scaled 4 x the eigenvector stage's peak
+% without kept memory fell from 3.60 to 3.24 GB, the three arrays of a
+% 12-column block of the residual, the projection and the host's copy of
+% it to the residual alone).
 if isequal(tileOf(node), blockOf(node))
   project = [];
+  projectInto = [];
 end
 blockTile = accumarray(blockOf, tileBlock, [], @max);
-coarse = coarser_level(coarse_problem(N, [], [], d, blockOf, project, pixels), ...
+coarse = coarser_level(coarse_problem(N, [], [], d, blockOf, project, pixels, projectInto), ...
                        tileCells(blockTile), tileGrid);
 end
 

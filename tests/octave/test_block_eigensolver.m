@@ -3,8 +3,9 @@ function test_block_eigensolver ()
 % fixed start to a temporary folder so that a test can call it) against eig on matrices
 % with clustered leading eigenvalues, as the normalised affinities of
 % images have them: the eigenpairs to the tolerance, the same bits on every
-% run, the products counted, the products written into the solver's array,
-% the iteration cap, and the refusals.
+% run, the products counted, the products and the preconditioner's result
+% written into the solver's arrays, a start made by a handle, the iteration
+% cap, and the refusals.
   private = use_examples_private ({'block_eigensolver.m', 'fixed_start.m'});
 
   n = 300;
@@ -55,6 +56,21 @@ function test_block_eigensolver ()
   assert (isequal (V1, V2) && isequal (lambda1, lambda2), 'applyInto: other bits');
   assert (info1.products == info2.products && info1.columns == info2.columns);
   assert (info2.converged && abs (lambda2 - values(1:8)) < 1e-10);
+
+  % the preconditioner's result written into the solver's basis (here the
+  % projection off the last eigenvector, a constraint that the leading ones
+  % meet, as the start does) and a start made by a handle give the bits of
+  % the result and the start returned
+  a = sparse (Q(:, end));
+  project = @(R) projected_sym_product (R, speye (n), a, qr (a, 0));
+  projectInto = @(R, Y, first) projected_sym_product (R, speye (n), a, qr (a, 0), Y, first);
+  [V1, lambda1, info1] = block_eigensolver (apply, n, 8, 'tol', 1e-8, ...
+                                            'start', project (start), 'precondition', project);
+  [V2, lambda2, info2] = block_eigensolver (apply, n, 8, 'tol', 1e-8, ...
+                                            'start', @() project (start), ...
+                                            'preconditionInto', projectInto);
+  assert (isequal (V1, V2) && isequal (lambda1, lambda2), 'preconditionInto: other bits');
+  assert (info1.products == info2.products && info2.converged);
 
   % driven to a tight tolerance (1e-8; rounding allows about 1e-10 here),
   % the steps become tiny and nearly dependent on the vectors: no spurious
