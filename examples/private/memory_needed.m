@@ -6,13 +6,18 @@ function [needed, available] = memory_needed(nr, nc, channels, opts, scales)
 % on this build (verbose lines), the peak is the larger of:
 %   the fill   the pixel-pair list (4 bytes a pair), the weights as the
 %              plug-in returns them and as Octave copies them (16 each); on
-%              two scales 10 more: the pair list joined with the tiles', and
-%              the links summed into one matrix beside the weights (43.4,
-%              44.6 and 43.3 bytes a pair measured at 1.86, 2 and 4.5 MP);
-%   the solve  the weights (16 a pair) and the block eigensolver's some 22
+%              two scales 12 more: the pair list joined with the tiles', and
+%              the links summed into one matrix beside the weights (46.7 and
+%              45.8 bytes a pair measured at 1.86 and 4.5 MP, the freed
+%              arrays that the allocator keeps for reuse included);
+%   the solve  the weights (16 a pair) and the block eigensolver's some 14
 %              arrays of a pixel's m values (8 bytes each, m as
-%              LEADING_EIGENVECTORS takes it; 5.97 GB estimated at 2 MP on
-%              two scales against 4.0 GB measured: on the safe side);
+%              LEADING_EIGENVECTORS takes it): its basis and products (6),
+%              the residual, the product's work buffer and what the stages
+%              before left (the stage alone held 3.27 GB at 1.86 MP on two
+%              scales, the weights 1.24 GB of it: 11 arrays; with the
+%              memory that the weights stage left kept, 8.38 GB at 4.5 MP,
+%              12 arrays);
 % beside some 200 bytes a pixel of image, cues and embedding.
 pixels = nr * nc;
 side = 2 * opts.radius + 1;
@@ -29,8 +34,8 @@ else
 end
 m = k + max(3, ceil(k / 2));
 base = pixels * (120 + 32 * channels);
-fill = 36 + 10 * (scales == 2);
-needed = base + max(fill * pairs, 16 * pairs + 22 * 8 * m * nodes);
+fill = 36 + 12 * (scales == 2);
+needed = base + max(fill * pairs, 16 * pairs + 14 * 8 * m * nodes);
 available = proc_kilobytes('/proc/meminfo', 'MemAvailable');
 if isnan(available) && ispc && exist('memory', 'file')
   user = memory();
