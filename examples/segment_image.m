@@ -43,9 +43,8 @@ function [labels, k] = segment_image(image, varargin)
 %     'solver'       'block' (default): the block eigensolver of the
 %                    examples; 'eigs': EIGS on one vector at a time
 %     'tol'          the eigenvectors' relative residual (default for
-%                    'block', a true residual: 1e-3 on one scale, 3e-4 on
-%                    two; 1e-5 for 'eigs', whose test is ARPACK's estimate
-%                    of it)
+%                    'block', a true residual: 3e-4; 1e-5 for 'eigs', whose
+%                    test is ARPACK's estimate of it)
 %     'refine'       true to refine the regions with passes of the
 %                    constrained fit (REFINE_LABELS): boundaries settle on
 %                    the image's edges and specks that the colours do not

@@ -18,9 +18,10 @@ known.edgeScale = {0.08, rules.positive};
 known.featureScale = {0.1, rules.positive};
 known.solver = {'block', {@(v) ischar(v) && any(strcmpi(v, {'block', 'eigs'})), ...
                           '''block'' or ''eigs'''}};
-% [] for the solver's own: 1e-3 for 'block', whose test is the true
-% residual, 1e-5 for 'eigs', whose test is ARPACK's estimate of it (at
-% 1e-3 ARPACK stops early on the clustered eigenvalues of image graphs)
+% [] for the solver's own: 3e-4 for 'block' (set by SEGMENT_PIPELINE),
+% whose test is the true residual, 1e-5 for 'eigs', whose test is ARPACK's
+% estimate of it (at 1e-3 ARPACK stops early on the clustered eigenvalues
+% of image graphs)
 known.tol = {[], {@(v) isempty(v) || (rules.positive{1}(v) && v < 1), ...
                   'a number above 0 and below 1'}};
 known.refine = {false, rules.flag};

@@ -34,15 +34,14 @@ if isempty(opts.radius)
   opts.radius = 6 - 2 * (scales == 2);
 end
 if isempty(opts.tol)
-  % the block solver's: on two scales the fine solve ends farther from the
-  % start (constant on tiles), and at 1e-3 it stopped on the vector after
-  % the fourth of nested squares (adjusted Rand index 0.79 at 240 x 320 and
-  % noise 0.06; 1.000 at 3e-4, where the sample scaled to 1.86 MP took some
-  % 9 s for its vectors against 5 s)
-  opts.tol = 1e-3;
-  if scales == 2
-    opts.tol = 3e-4;
-  end
+  % the block solver's, on both scales. The leading eigenvalues of an image
+  % graph lie within 1e-3 of each other, and a residual that large leaves
+  % the vectors of the cluster mixed: on two scales, at 1e-3, the fine solve
+  % stopped on the vector after the fourth of nested squares (adjusted Rand
+  % index 0.79 at 240 x 320 and noise 0.06; 1.000 at 3e-4), and on the
+  % sample (one scale) its labels agreed with EIGS's by 0.911 (0.999 at
+  % 3e-4, in 1.17 s against 1.05 s in all)
+  opts.tol = 3e-4;
 end
 [needed, available] = memory_needed(nr, nc, size(features, 3), opts, scales);
 if needed > 0.9 * available
