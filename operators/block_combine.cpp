@@ -5,7 +5,6 @@
 // output adds A(:, 1:p)*K to Y(:, first:first+r-1) in Y's own storage, Y
 // possibly A itself. Shared among threads by blocks of rows, with the same
 // bits at every thread count. Calls the host directly.
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -51,22 +50,14 @@ void addInto(const mxArray *const prhs[]) {
   pixgraph::requireFullDoubleMatrix(Y, "block_combine:input", "Y (input 3)");
   const double first = pixgraph::readNumber(prhs[3], "block_combine:input", "first (input 4)");
   const std::size_t n = mxGetM(A), c = mxGetN(A), p = mxGetM(K), r = mxGetN(K);
-  const std::size_t columns = mxGetN(Y);
   if (p > c) {
     mexErrMsgIdAndTxt("block_combine:size",
                       "K (input 2) must have no more rows than A (input 1) has columns, %llu; got "
                       "%llu.",
                       wide(c), wide(p));
   }
-  const bool fits = mxGetM(Y) == n && r <= columns && first >= 1 &&
-                    first <= static_cast<double>(columns - r + 1) && first == std::floor(first);
-  if (!fits) {
-    mexErrMsgIdAndTxt("block_combine:size",
-                      "Y (input 3) must have the %llu rows of A (input 1) and columns first "
-                      "(input 4) to first + %llu - 1, a whole number of them from 1; it is %llu x "
-                      "%llu and first is %g.",
-                      wide(n), wide(r), wide(mxGetM(Y)), wide(columns), first);
-  }
+  pixgraph::requireColumnsFit(Y, n, r, first, "block_combine:size", "Y (input 3)",
+                              "first (input 4)");
   if (n == 0 || r == 0) return;
   const pixgraph::parallel::Blocks blocks = pixgraph::combineBlocks(n, p, r);
   const int threads =

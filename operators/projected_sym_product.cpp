@@ -51,16 +51,8 @@ double *targetColumns(const mxArray *const prhs[], std::size_t n, std::size_t b)
   pixgraph::requireFullDoubleMatrix(Y, "projected_sym_product:input", "Y (input 5)");
   const double first = pixgraph::readNumber(prhs[5], "projected_sym_product:input",
                                             "first (input 6)");
-  const std::size_t columns = mxGetN(Y);
-  const bool fits = mxGetM(Y) == n && b <= columns && first >= 1 &&
-                    first <= static_cast<double>(columns - b + 1) && first == std::floor(first);
-  if (!fits) {
-    mexErrMsgIdAndTxt("projected_sym_product:size",
-                      "Y (input 5) must have n = %llu rows and columns first (input 6) to first + "
-                      "%llu - 1, a whole number of them from 1; it is %llu x %llu and first is "
-                      "%g.",
-                      wide(n), wide(b), wide(mxGetM(Y)), wide(columns), first);
-  }
+  pixgraph::requireColumnsFit(Y, n, b, first, "projected_sym_product:size", "Y (input 5)",
+                              "first (input 6)");
   for (int k = 0; k < 4; ++k) {
     if (pixgraph::shareStorage(Y, prhs[k])) {
       mexErrMsgIdAndTxt("projected_sym_product:shared",

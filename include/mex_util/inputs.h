@@ -166,6 +166,27 @@ inline void requireBlockValues(const double *b, std::size_t n, std::size_t m, co
   }
 }
 
+// The target of a plug-in that writes count columns of n rows into Y from
+// its column first (1-based): the error id unless Y has n rows and columns
+// first to first + count - 1, first a whole number. yName and firstName name
+// the two inputs ("Y (input 5)", "first (input 6)").
+inline void requireColumnsFit(const mxArray *Y, std::size_t n, std::size_t count, double first,
+                              const char *id, const char *yName, const char *firstName) {
+  const std::size_t columns = mxGetN(Y);
+  const bool fits = mxGetM(Y) == n && count <= columns && first >= 1 &&
+                    first <= static_cast<double>(columns - count + 1) &&
+                    first == std::floor(first);
+  if (!fits) {
+    mexErrMsgIdAndTxt(id,
+                      "%s must have n = %llu rows and columns %s to first + %llu - 1, a whole "
+                      "number of them from 1; it is %llu x %llu and first is %g.",
+                      yName, static_cast<unsigned long long>(n), firstName,
+                      static_cast<unsigned long long>(count),
+                      static_cast<unsigned long long>(mxGetM(Y)),
+                      static_cast<unsigned long long>(columns), first);
+  }
+}
+
 // Whether the double values of a and b overlap in memory (the same variable
 // given twice, or two that share their data): a full array's elements, a
 // sparse matrix's stored values. A plug-in that writes one input in place

@@ -228,8 +228,8 @@ TEST(BlockCombine, Errors) {
     return dense(rows, columns, std::vector<double>(static_cast<std::size_t>(rows * columns), 2.0));
   };
   const std::string target =
-      "Y (input 3) must have the 3 rows of A (input 1) and columns first (input 4) to first + 2 - "
-      "1, a whole number of them from 1; it is ";
+      "Y (input 3) must have n = 3 rows and columns first (input 4) to first + 2 - 1, a whole "
+      "number of them from 1; it is ";
   const gateway::Refusal added[] = {
       {"null A", args(nullptr, k(2, 2), y(3, 2), scalar(1)),
        exactly("block_combine:input", "A (input 1) must be a full real double array.")},
