@@ -16,8 +16,9 @@ function [labels, k] = segment_multiscale(image, varargin)
 %   (PIXEL_PAIR_WEIGHTS in mode 'multiscale_option', option 'location'
 %   placing every node at its pixel); with 'both' and 'intensity' the tiles
 %   are also weakly joined to far tiles of similar colour. The eigenvectors
-%   of the normalised affinity restricted to the constraints come from EIGS
-%   with PROJECTED_SYM_PRODUCT (the constraint matrix and the triangular
+%   of the normalised affinity restricted to the constraints come from the
+%   block eigensolver of SEGMENT_IMAGE (or EIGS with 'solver', 'eigs')
+%   through PROJECTED_SYM_PRODUCT (the constraint matrix and the triangular
 %   factor of its QR factorisation); the fine part is discretised as in
 %   SEGMENT_IMAGE.
 %
@@ -31,9 +32,10 @@ function [labels, k] = segment_multiscale(image, varargin)
 %
 %   LABELS = SEGMENT_MULTISCALE(IMAGE, NAME, VALUE, ...) sets options:
 %     'k', 'maxK', 'cues', 'rate', 'edgeSigma', 'edgeScale', 'featureScale',
-%     'refine', 'output', 'verbose'
+%     'solver', 'tol', 'refine', 'output', 'verbose'
 %                     as in SEGMENT_IMAGE
-%     'radius'        radius of the fine graph in pixels (default 4)
+%     'radius'        radius of the fine graph in pixels (default 4 above a
+%                     million pixels, 6 below)
 %     'tile'          side of a coarse tile in pixels (default 6)
 %     'coarseRadius'  radius of the coarse graph in tiles (default 3)
 %

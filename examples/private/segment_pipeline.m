@@ -31,7 +31,11 @@ if ischar(scales)
   scales = 1 + (P > two_scales_above());
 end
 if isempty(opts.radius)
-  opts.radius = 6 - 2 * (scales == 2);
+  % 4 on two scales where they are taken for the memory of a large image
+  % (above TWO_SCALES_ABOVE, as 'auto' takes them), 6 otherwise: at radius 4
+  % a scene of nested squares at 240 x 320 and noise 0.10 scored an adjusted
+  % Rand index of 0.789 on either scale (EIGS the same), at 6 0.998
+  opts.radius = 6 - 2 * (scales == 2 && P > two_scales_above());
 end
 if isempty(opts.tol)
   % the block solver's, on both scales. The leading eigenvalues of an image

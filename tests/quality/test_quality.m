@@ -60,14 +60,22 @@ for s = 1:numel (large)
     failures{end + 1} = sprintf ('%s at %s: %.3f', scene.name, where, score);
   end
 end
-% two scales at 240 x 320 (SEGMENT_MULTISCALE): the nested squares, whose
-% tiles across the squares' edges left the start far from the fourth vector
-% (0.79)
-scene = quality_scenes (0.06, {'nested'}, [240 320]);
-score = adjusted_rand (segment_multiscale (scene.image, 'k', scene.k), scene.truth);
-printf ('%-9s 240 x 320, two scales  adjusted Rand index %.3f\n', scene.name, score);
-if score < 0.95
-  failures{end + 1} = sprintf ('nested at 240 x 320 on two scales: %.3f', score);
+% two scales at 240 x 320 (SEGMENT_MULTISCALE), the nested squares: with
+% the radius of large images (4), at noise 0.06, whose tiles across the
+% squares' edges left the start far from the fourth vector (0.79); with the
+% default radius below a million pixels (6), at noise 0.10, where radius 4
+% loses the fourth region on either scale (0.789)
+cases = {0.06, {'radius', 4}; 0.10, {}};
+for c = 1:rows (cases)
+  scene = quality_scenes (cases{c, 1}, {'nested'}, [240 320]);
+  score = adjusted_rand (segment_multiscale (scene.image, 'k', scene.k, cases{c, 2}{:}), ...
+                         scene.truth);
+  printf ('%-9s 240 x 320, two scales, noise %.2f  adjusted Rand index %.3f\n', scene.name, ...
+          cases{c, 1}, score);
+  if score < 0.95
+    failures{end + 1} = sprintf ('nested at 240 x 320 on two scales, noise %.2f: %.3f', ...
+                                 cases{c, 1}, score);
+  end
 end
 % the sample on two scales, the path of large photos: no region may mix
 % coins with background (one scale scores 0.984, make quality)
