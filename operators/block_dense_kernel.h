@@ -328,6 +328,33 @@ inline void combineRows(const double *A, std::size_t lda, std::size_t p, const d
   block_dense_detail::combineRowsWith<4>(A, lda, p, K, r, rows, Y, ldy);
 }
 
+namespace block_dense_detail {
+
+// The rows first .. end-1 of A(:, 1:p)*K computed a panel at a time into
+// buffer (combinePanelSize(r) values) and then written over Y's rows (add
+// false) or added to them (add true): a panel's rows of A are read before
+// its rows of Y are written, so Y may share A's storage at any columns.
+template <bool Add>
+void combineThroughPanels(std::size_t n, std::size_t p, std::size_t r, const double *A,
+                          const double *K, double *Y, double *buffer, std::size_t first,
+                          std::size_t end, bool wide) {
+  for (std::size_t k0 = first; k0 < end; k0 += kCombinePanelRows) {
+    const std::size_t rows = std::min(kCombinePanelRows, end - k0);
+    combineRows(A + k0, n, p, K, r, rows, buffer, kCombinePanelRows, wide);
+    for (std::size_t j = 0; j < r; ++j) {
+      double *y = Y + k0 + j * n;
+      const double *from = buffer + j * kCombinePanelRows;
+      if (Add) {
+        for (std::size_t k = 0; k < rows; ++k) y[k] += from[k];
+      } else {
+        std::memcpy(y, from, rows * sizeof(double));
+      }
+    }
+  }
+}
+
+}  // namespace block_dense_detail
+
 // Y = A(:, 1:p) * K for column-major A (n rows) and p x r K, Y n x r. With
 // Y = A (in place, r columns of A overwritten) a row block is computed a
 // panel at a time into its own part of work (combinePanelSize(r) values a
@@ -345,14 +372,9 @@ inline void blockCombine(const parallel::Blocks &blocks, int threads, std::size_
       combineRows(A + first, n, p, K, r, end - first, Y + first, n, wide);
       return;
     }
-    const std::size_t panel = block_dense_detail::kCombinePanelRows;
-    double *buffer = work + static_cast<std::size_t>(b) * combinePanelSize(r);
-    for (std::size_t k0 = first; k0 < end; k0 += panel) {
-      const std::size_t rows = std::min(panel, end - k0);
-      combineRows(A + k0, n, p, K, r, rows, buffer, panel, wide);
-      for (std::size_t j = 0; j < r; ++j)
-        std::memcpy(Y + k0 + j * n, buffer + j * panel, rows * sizeof(double));
-    }
+    block_dense_detail::combineThroughPanels<false>(
+        n, p, r, A, K, Y, work + static_cast<std::size_t>(b) * combinePanelSize(r), first, end,
+        wide);
   });
 }
 
@@ -369,18 +391,9 @@ inline void blockCombineAdd(const parallel::Blocks &blocks, int threads, std::si
   if (n == 0 || r == 0) return;
   const bool wide = block_dense_detail::wideRegisters();
   parallel::runBlocks(blocks.count, threads, [&](int b) {
-    const std::size_t first = blocks.bounds[b], end = blocks.bounds[b + 1];
-    const std::size_t panel = block_dense_detail::kCombinePanelRows;
-    double *buffer = work + static_cast<std::size_t>(b) * combinePanelSize(r);
-    for (std::size_t k0 = first; k0 < end; k0 += panel) {
-      const std::size_t rows = std::min(panel, end - k0);
-      combineRows(A + k0, n, p, K, r, rows, buffer, panel, wide);
-      for (std::size_t j = 0; j < r; ++j) {
-        double *y = Y + k0 + j * n;
-        const double *add = buffer + j * panel;
-        for (std::size_t k = 0; k < rows; ++k) y[k] += add[k];
-      }
-    }
+    block_dense_detail::combineThroughPanels<true>(
+        n, p, r, A, K, Y, work + static_cast<std::size_t>(b) * combinePanelSize(r),
+        blocks.bounds[b], blocks.bounds[b + 1], wide);
   });
 }
 

@@ -60,11 +60,12 @@ function coarse = tile_coarse_problem(N, d, A, tileBlock, tileOf, node, project,
 % nested squares at 240 x 320 the vectors constant on tiles came no nearer
 % than a Rayleigh quotient of 0.985 to an eigenvector of 0.99997, the fine
 % solve took 27 products and ended on the vector after the fourth (adjusted
-% Rand index 0.79); cut, 0.99996, 8 products and 1.000.
+% Rand index 0.79); cut, 0.99996, 8 products and 1.000. NODE lists the
+% constrained nodes, TILEOF every node's constraint.
 tiles = size(A, 2);
 [part, origin] = split_at_edges(N, tileBlock, tiles);
-[member, tile] = find(A(1:pixels, :));
-share = sparse(tile, part(member), 1, tiles, numel(origin));
+member = node(node <= pixels);
+share = sparse(tileOf(member), part(member), 1, tiles, numel(origin));
 [most, main] = max(share, [], 2);
 held = full(most) > 0;
 coarseNodes = pixels + (1:tiles)';
