@@ -1,9 +1,9 @@
 function graph = merge_links(graph)
 % TWO_SCALE_GRAPH's GRAPH with its three kinds of links in one lower
 % triangle W = W + L + G (G among the tiles, which follow the pixels), L
-% and G removed. The lattice link lies on the near links' pattern but for a
-% few entries (on the sample scaled 4 x 77.86 M entries against 77.35 M),
-% so TWO_SCALE_OPERATOR's products then take one call of the projected
+% and G removed: the one copy of W that the graph stage makes. The lattice
+% link lies on the near links' pattern, and G adds a few entries (on the
+% sample scaled 4 x 77.86 M entries against 77.35 M), so TWO_SCALE_OPERATOR's products then take one call of the projected
 % product where the near links and the others took two and a sum (0.13
 % against 0.25 s for 12 columns there). Made in the stage that builds the
 % graph, whose freed arrays the allocator still holds: a fresh array of W's

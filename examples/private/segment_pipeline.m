@@ -69,9 +69,9 @@ if scales == 1
   what = sprintf('weights (%s) of %d pixel pairs', opts.cues, nnz(graph.W));
 else
   graph = two_scale_graph(cues, opts);
+  graph = merge_links(graph);
   what = sprintf('two scales: %d pixels, %d tiles, weights (%s) of %d pairs', P, ...
                  size(graph.A, 2), opts.cues, nnz(graph.W));
-  graph = merge_links(graph);
 end
 clear cues;
 stage_time(opts.verbose, what, t0);
