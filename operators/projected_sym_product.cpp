@@ -8,7 +8,9 @@
 // what the product reads before anything is created or written; the eight
 // work buffers (nine when the product with W is shared among threads or
 // takes a block) are freed before the call returns, on its out-of-memory
-// exit too.
+// exit too. A block's product with an identity W is its input, not made
+// where each node lies in at most one constraint (Q*I*Q, the projector
+// alone): then the ninth buffer holds only the n values of that test.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -155,7 +157,11 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
                         &work.t6, &work.blocks, &work.u,  &work.v};
   const std::size_t blocksLength =
       vectors > 1 ? pixgraph::blockWorkLength(plan, n, vectors) : plan.workLength();
-  std::size_t lengths[] = {kb, kb, kb, kb, kb, kb, blocksLength, nb, nb};
+  // a block's product with the identity is not made where the projections
+  // work in the result (rowsDistinct): its buffer is then only the n values
+  // that the test of A's rows needs
+  const bool identity = vectors > 1 && pixgraph::isIdentity(W);
+  std::size_t lengths[] = {kb, kb, kb, kb, kb, kb, identity ? n : blocksLength, nb, nb};
   const auto take = [&](int b) {
     // One element at least, so that a null result always means no memory.
     *buffers[b] = pixgraph::workDoubles(lengths[b] > 0 ? lengths[b] : 1);
@@ -168,12 +174,20 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
                       wide(kb));
   };
   for (int b = 0; b < 6; ++b) take(b);
-  if (blocksLength > 0) take(6);
+  if (lengths[6] > 0) take(6);
   if (vectors > 1) {
     // The product's buffer (a copy of a column or X by rows beside the
     // parts: n values at least) is free until the product writes it; the
     // target columns are not written before the product is made
     projection.rowsDistinct = pixgraph::constraintRowsDistinct(A, work.blocks);
+    projection.identity = identity && projection.rowsDistinct;
+    if (identity && !projection.rowsDistinct && blocksLength > n) {
+      // the product is made after all: its whole buffer
+      mxFree(work.blocks);
+      work.blocks = nullptr;
+      lengths[6] = blocksLength;
+      take(6);
+    }
   }
   // u and v only where the block form does not work in the result itself
   if (vectors > 1 && projection.rowsDistinct) lengths[7] = lengths[8] = 1;

@@ -101,18 +101,34 @@ bool constraintRowsDistinct(const SparseArrays<Index> &A, double *scratch) {
   return true;
 }
 
+// Whether W, the lower triangle of a symmetric matrix, is the identity: each
+// column one entry, 1 on the diagonal. A block's product with it is then
+// its input (0 + 1*x: the input with -0 made +0), which the block form makes
+// without the product's buffer (the projector alone: P*I*P = P).
+template <class Index>
+bool isIdentity(const SparseArrays<Index> &W) {
+  if (W.rows != W.cols) return false;
+  for (Index c = 0; c < W.cols; ++c) {
+    if (W.Jc[c + 1] - W.Jc[c] != 1 || W.Ir[W.Jc[c]] != c || W.Pr[W.Jc[c]] != 1.0) return false;
+  }
+  return true;
+}
+
 // How a block of vectors is projected: constraint cuts the vectors among
 // up to constraintThreads threads (the solves with R, and the whole
 // projection of a vector where a row of A holds several entries); tiles
 // (tileBlocks) cuts A's columns among up to tileThreads for the products
 // with A of all vectors at once, where rowsDistinct (constraintRowsDistinct)
-// says that no row of A holds two entries.
+// says that no row of A holds two entries; identity, set only with
+// rowsDistinct, that W is the identity (isIdentity), whose product is then
+// not made.
 struct ProjectionPlan {
   parallel::Blocks constraint;
   int constraintThreads = 1;
   parallel::Blocks tiles;
   int tileThreads = 1;
   bool rowsDistinct = false;
+  bool identity = false;
 };
 
 // Y = P*W*P*X for the columns columns of X (column-major, W.rows rows), each
@@ -122,10 +138,12 @@ struct ProjectionPlan {
 // vector call's kernels run on blocks of A's columns, so each sum of A'*x
 // is made on one thread in the vector call's order and each value of
 // x - A*c is changed by at most one subtraction, the bits the vector
-// call's; and Y holds each step in turn, so that u and v are not read.
-// Otherwise each column is projected on one thread as there. The buffers of
-// w hold columns times their length there; blocks holds
-// blockWorkLength(plan, W.rows, columns).
+// call's; and Y holds each step in turn, so that u and v are not read,
+// and with projection.identity the product is Y + 0 (the product's sum of
+// parts from 0), so that w.blocks is not read either. Otherwise each
+// column is projected on one thread as there. The buffers of w hold
+// columns times their length there; blocks holds blockWorkLength(plan,
+// W.rows, columns).
 template <class Index>
 void projectedSymProductBlock(const SparseArrays<Index> &W, const SparseArrays<Index> &A,
                               const SparseArrays<Index> &R, const double *X, std::size_t columns,
@@ -177,8 +195,14 @@ void projectedSymProductBlock(const SparseArrays<Index> &W, const SparseArrays<I
   // needed beside the result
   if (projection.rowsDistinct) {
     projectByTiles(X, w.t1, w.t2, w.t3, Y);
-    CSRsymm_MatMult_CAB_double_tril_blocks<Index>(plan, threads, W.rows, columns, W.Pr, W.Ir,
-                                                  W.Jc, Y, w.blocks, Y);
+    if (projection.identity) {
+      eachColumn([&](std::size_t j) {
+        for (double *y = Y + j * n, *end = y + n; y != end; ++y) *y += 0.0;
+      });
+    } else {
+      CSRsymm_MatMult_CAB_double_tril_blocks<Index>(plan, threads, W.rows, columns, W.Pr, W.Ir,
+                                                    W.Jc, Y, w.blocks, Y);
+    }
     projectByTiles(Y, w.t4, w.t5, w.t6, Y);
     return;
   }

@@ -1,7 +1,8 @@
 // projected_sym_product through the own host: P*W*P*x against the projector
 // formed from the Gram matrix A'*A solved directly, the special cases (no
 // constraints, x in the span of A, orthonormal A, W the identity), the block
-// form against the vector calls on its columns and the shapes that take it,
+// form against the vector calls on its columns and the shapes that take it
+// (an identity W, whose product the block form skips, among them),
 // every refused input, and an out-of-memory failure at each of the call's
 // allocations, none of which may leave anything behind.
 #include <gtest/gtest.h>
@@ -300,6 +301,72 @@ TEST(ProjectedSymProduct, OutOfMemoryAtEveryAllocation) {
       ASSERT_LT(k, 20) << what;
     }
     EXPECT_EQ(k, b == 1 ? 9 : 10) << "b = " << b;
+  }
+}
+
+// W the identity: the block form projects without the product where no node
+// lies in two constraints, and still gives the bits of the vector calls and
+// of the product made (the identity with a stored 0, which is not skipped),
+// -0 in X included; on shared constraints the product is made after all,
+// with its whole buffer where that is longer. Every failed allocation leaves
+// nothing behind.
+TEST(ProjectedSymProduct, IdentityWGivesTheBitsOfItsProduct) {
+  std::mt19937 gen(36);
+  const std::size_t n = 20;
+  std::vector<mwIndex> jc, ir, jcZero = {0}, irZero;
+  std::vector<double> zeroPr;
+  for (std::size_t i = 0; i <= n; ++i) jc.push_back(i);
+  for (std::size_t i = 0; i < n; ++i) {
+    ir.push_back(i);
+    irZero.push_back(i);
+    zeroPr.push_back(1.0);
+    if (i == 2) {
+      irZero.push_back(7);
+      zeroPr.push_back(0.0);
+    }
+    jcZero.push_back(irZero.size());
+  }
+  for (const bool shared : {false, true}) {
+    const Dense a = shared ? randomConstraints(static_cast<int>(n), 3, gen)
+                           : disjointConstraints(static_cast<int>(n), 3, false, gen);
+    const ArrayPtr I = sparse(n, n, jc, ir, std::vector<double>(n, 1.0));
+    const ArrayPtr withZero = sparse(n, n, jcZero, irZero, zeroPr);
+    const ArrayPtr A = reference::toSparse(a), R = reference::toSparse(choleskyFactor(a));
+    for (const std::size_t b : {3, 13}) {
+      const std::string what = std::string(shared ? "shared" : "disjoint") + ", b = " +
+                               std::to_string(b);
+      std::vector<double> X = reference::randomVector(n * b, gen);
+      for (std::size_t e = 0; e < X.size(); e += 7) X[e] = -0.0;
+      const auto with = [&](const mxArray *W) {
+        return [W, &A, &R](const mxArray *x) {
+          return std::vector<const mxArray *>{x, W, A.get(), R.get()};
+        };
+      };
+      const std::vector<double> want =
+          block_form::vectorCalls("projected_sym_product", n, b, X, with(I.get()));
+      block_form::expectBlockBits("projected_sym_product", n, b, X, with(I.get()), want, what);
+      block_form::expectBlockBits("projected_sym_product", n, b, X, with(withZero.get()), want,
+                                  what + ", stored 0");
+      const std::vector<ArrayPtr> inputs =
+          args(dense(n, static_cast<mwSize>(b), X), sparse(n, n, jc, ir, std::vector<double>(n, 1.0)),
+               reference::toSparse(a), reference::toSparse(choleskyFactor(a)));
+      for (long k = 0;; ++k) {
+        CallResult r = projected(inputs, CallOptions{k});
+        EXPECT_EQ(r.leftBlocks, 0) << what << ", failAt " << k;
+        EXPECT_EQ(r.leftArrays, 0) << what << ", failAt " << k;
+        if (r.ok) {
+          // the output and nine buffers; on shared constraints a tenth where
+          // the product's whole buffer exceeds the n values first taken
+          if (!shared) {
+            EXPECT_EQ(k, 10) << what;
+          }
+          EXPECT_EQ(values(r.out(0)), want) << what;
+          break;
+        }
+        EXPECT_EQ(r.errorId, "projected_sym_product:outOfMemory") << what;
+        ASSERT_LT(k, 20) << what;
+      }
+    }
   }
 }
 
