@@ -6,18 +6,18 @@ function [needed, available] = memory_needed(nr, nc, channels, opts, scales)
 % on this build (verbose lines), the peak is the larger of:
 %   the fill   the pixel-pair list (4 bytes a pair), the weights as the
 %              plug-in returns them and as Octave copies them (16 each); on
-%              two scales 12 more: the pair list joined with the tiles', and
-%              the links summed into one matrix beside the weights (46.7 and
-%              45.8 bytes a pair measured at 1.86 and 4.5 MP, the freed
-%              arrays that the allocator keeps for reuse included);
-%   the solve  the weights (16 a pair) and the block eigensolver's some 14
+%              two scales 6 more: the links summed into one matrix beside the
+%              weights, in the memory the host's original of them left, and
+%              the smaller parts (41.8 and 41.0 bytes a pair measured at 1.86
+%              and 4.5 MP, the freed arrays that the allocator keeps for
+%              reuse included);
+%   the solve  the weights (16 a pair) and the block eigensolver's some 11
 %              arrays of a pixel's m values (8 bytes each, m as
 %              LEADING_EIGENVECTORS takes it): its basis and products (6),
-%              the residual, the product's work buffer and what the stages
-%              before left (the stage alone held 3.27 GB at 1.86 MP on two
-%              scales, the weights 1.24 GB of it: 11 arrays; with the
-%              memory that the weights stage left kept, 8.38 GB at 4.5 MP,
-%              12 arrays);
+%              the residual, the product's work buffer, the coarse problem
+%              and what the stages before left (3.28 GB at 1.86 MP on two
+%              scales, 7.90 GB at 4.5 MP, the memory that the weights stage
+%              left kept included);
 % beside some 200 bytes a pixel of image, cues and embedding.
 pixels = nr * nc;
 side = 2 * opts.radius + 1;
@@ -34,8 +34,8 @@ else
 end
 m = k + max(3, ceil(k / 2));
 base = pixels * (120 + 32 * channels);
-fill = 36 + 12 * (scales == 2);
-needed = base + max(fill * pairs, 16 * pairs + 14 * 8 * m * nodes);
+fill = 36 + 6 * (scales == 2);
+needed = base + max(fill * pairs, 16 * pairs + 11 * 8 * m * nodes);
 available = proc_kilobytes('/proc/meminfo', 'MemAvailable');
 if isnan(available) && ispc && exist('memory', 'file')
   user = memory();
