@@ -429,6 +429,14 @@ SEEDS = {
         "into_Y_first_past_end": call(0, [block(9, 2), LOWER9, A9, R9, block(9, 2), scalar(2)]),
         "into_Y_u_fails": call(0, [block(9, 2), LOWER9, A9, R9, block(9, 4), scalar(2)],
                                fail_at=7),
+        # W the identity: on disjoint constraints the block form skips the
+        # product; on shared ones it makes it, its buffer taken again.
+        "block_identity_disjoint": call(1, [block(9, 4), sp(9, 9, [[i] for i in range(9)], [1] * 9),
+                                            sp(9, 3, [[0, 1, 2], [3, 4], [6, 7]], [1] * 7),
+                                            sp(3, 3, [[0], [1], [2]],
+                                               [math.sqrt(3), math.sqrt(2), math.sqrt(2)])]),
+        "block_identity_shared": call(1, [block(9, 3), sp(9, 9, [[i] for i in range(9)], [1] * 9),
+                                          A9, R9]),
     },
     "sym_row_sums": {
         "lower_triangle": call(1, [LOWER3]),
