@@ -90,6 +90,26 @@ function bench_operators ()
   end
   clear L A R X;
 
+  % The projector alone, P*I*P, as the two-scale solver's preconditioner and
+  % start take it: 12 columns written into Y, each node in one of n/36
+  % constraints (tiles), so that the product with the identity is skipped;
+  % against the same call on the identity with one more (tiny) entry, whose
+  % product is made. The same bits, side by side.
+  tiles = floor (n / 36);
+  A = sparse ((1:n)', mod ((0:n-1)', tiles) + 1, 1 + rand (n, 1), n, tiles);
+  R = spdiags (sqrt (full (sum (A .^ 2, 1)))', 0, tiles, tiles);
+  I = speye (n);
+  J = I + sparse (7, 2, 1e-300, n, n);
+  X = rand (n, 12) - 0.5;
+  Y = zeros (n, 24);
+  ti = best_of (10, @() projected_sym_product (X, I, A, R, Y, 1));
+  tj = best_of (10, @() projected_sym_product (X, J, A, R, Y, 13));
+  printf ('projector alone, n x 12 into Y, %d constraints: identity %.2f ms, with the product made %.2f ms: ratio %.2f (same bits: %d)\n', ...
+          tiles, 1e3 * ti, 1e3 * tj, tj / ti, isequal (Y(:, 1:12), Y(:, 13:24)));
+  report_row (sprintf ('projected_sym_product, identity W, n x 12 X into Y, n = %d, %d disjoint constraints', n, tiles), ...
+              ti, 'the same with the product made (one more entry)', tj);
+  clear A R I J X Y;
+
   % lower_sym_product's block form on the lattice and far links S of the
   % segmentation example, whose blocks' parts reach some 30 thousand rows
   % beyond their columns: per column against the vector call and one read
