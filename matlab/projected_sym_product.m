@@ -43,7 +43,9 @@
 %   6*k doubles) and, for its product with W, the work buffer of the block
 %   form of LOWER_SYM_PRODUCT; where no row of A holds two entries (each
 %   node in at most one constraint) it works in Y itself and needs only the
-%   6*k*b doubles beside that product's buffer.
+%   6*k*b doubles beside that product's buffer, and with L the identity
+%   (speye(n): P*I*P, the projector alone) it makes no product and needs n
+%   doubles in place of that buffer, for the same bits.
 %
 %   Errors: projected_sym_product:nargin for fewer than four inputs, five,
 %   more than six, or six with an output;
