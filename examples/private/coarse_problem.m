@@ -1,4 +1,4 @@
-function coarse = coarse_problem(N, NL, NS, d, blockOf, project, local, projectInto)
+function coarse = coarse_problem(N, NL, NS, d, blockOf, project, local, projectInto, nearOnly)
 % The coarse problem of an operator of SINGLE_SCALE_OPERATOR or
 % TWO_SCALE_OPERATOR (N, NL and NS: the lower triangles of its normalised
 % near links, of its lattice link, and of the lattice and far links
@@ -16,6 +16,10 @@ function coarse = coarse_problem(N, NL, NS, d, blockOf, project, local, projectI
 % LOCAL, when not empty, is the number of nodes (the pixels) beyond which
 % the links of N are long (the tiles' among themselves, near and far): the
 % preconditioner leaves them out, as it leaves out the far links.
+% NEARONLY, when given, is the lower triangle of the links the
+% preconditioner keeps, in place of those of N and NL (less LOCAL's): a
+% finer level's near, so that the far links stay out of the factors of the
+% coarser levels too (COARSER_LEVEL).
 % COARSE holds:
 %   P             nodes x blocks, orthonormal columns: block j's vector;
 %   project       PROJECT: where not empty, the blocks' vectors do not meet
@@ -23,6 +27,8 @@ function coarse = coarse_problem(N, NL, NS, d, blockOf, project, local, projectI
 %   volume        the blocks' volumes (their nodes' degrees summed), the
 %                 degrees of the coarse problem's own coarse problem;
 %   Nc            the lower triangle of P'*(N + NS)*P, for LOWER_SYM_PRODUCT;
+%   near          the lower triangle of the links the preconditioner keeps,
+%                 restricted: P'*(N + NL)*P without the far and long links;
 %   precondition  R -> P*inv(I - Nl + sigma*I)*P'*R + (R - P*P'*R), Nl the
 %                 coarse operator of the near links and the lattice link
 %                 alone (its Cholesky factor stays sparse, the far and long
@@ -45,15 +51,25 @@ P = sparse((1:n)', blockOf(:), weight, n, blocks);
 % the sums and transposes around it in Octave)
 restrict = @(L) coarse_restriction(L, blockOf, weight, blocks);
 nearLinks = restrict(N);
-near = nearLinks;
-if ~isempty(NL)
-  near = near + restrict(NL);
+if nargin > 8 && ~isempty(nearOnly)
+  % a coarser level: the restriction of the finer level's near links. Of
+  % N, which holds the far links restricted too, the factor filled in: on
+  % two scales at 4.5 MP the tiles' coarse problem (10063 blocks, 62 links
+  % a block) had a factor of 13.8 M entries, made in 1.5 s, and each of its
+  % solves took 90 ms for 11 vectors
+  near = restrict(nearOnly);
+else
+  near = nearLinks;
+  if ~isempty(NL)
+    near = near + restrict(NL);
+  end
+  if nargin > 6 && ~isempty(local)
+    % the links among the nodes beyond LOCAL, restricted alike, taken out
+    far = local + 1:n;
+    near = near - coarse_restriction(N(far, far), blockOf(far), weight(far), blocks);
+  end
 end
-if nargin > 6 && ~isempty(local)
-  % the links among the nodes beyond LOCAL, restricted alike, taken out
-  far = local + 1:n;
-  near = near - coarse_restriction(N(far, far), blockOf(far), weight(far), blocks);
-end
+coarse.near = near;
 coarse.P = P;
 coarse.project = project;
 coarse.volume = volume;

@@ -19,8 +19,14 @@ end
 
 function next = next_level(coarse, group, nextCells, nextGrid)
 % The coarse problem of COARSE on its nodes' groups (GROUP, one of the
-% cells NEXTCELLS of NEXTGRID each), cut along weak links.
+% cells NEXTCELLS of NEXTGRID each), cut along weak links, its
+% preconditioner's factor made of COARSE's near links alone where COARSE
+% holds them (COARSE_PROBLEM's near), of all of Nc otherwise.
 [blockOf, origin] = split_at_edges(coarse.Nc, group, numel(nextCells));
-next = coarser_level(coarse_problem(coarse.Nc, [], [], coarse.volume, blockOf, []), ...
-                     nextCells(origin), nextGrid);
+near = [];
+if isfield(coarse, 'near')
+  near = coarse.near;
+end
+next = coarser_level(coarse_problem(coarse.Nc, [], [], coarse.volume, blockOf, [], [], [], ...
+                                    near), nextCells(origin), nextGrid);
 end

@@ -2,7 +2,8 @@ function test_coarse_levels ()
 % The coarser levels of the examples' coarse problems (examples/private,
 % copied to a temporary folder so that a test can call them): each level the
 % restriction of the one above to blocks within 4 x 4 of its nodes' cells
-% (cut along weak links), with orthonormal block vectors, for the blocks of
+% (cut along weak links), with orthonormal block vectors and a factor of the
+% near links alone (where the level holds them), for the blocks of
 % pixels of one scale, for the tiles of two scales and for a grid that lacks
 % some of its cells; the blocks of pixels cut at an edge; and the block
 % solver started through them, on an image large enough to use two coarse
@@ -98,6 +99,14 @@ function check_level (coarse, whole, grid, what)
   restricted = full (next.P' * whole (coarse.Nc) * next.P);
   assert (norm (full (whole (next.Nc)) - restricted, 'fro') < 1e-12 * norm (restricted, 'fro'), ...
           '%s: the next level is not the restriction of the level above', what);
+  if (isfield (coarse, 'near'))
+    % the next level's preconditioner of the level's near links alone: the
+    % far links (restricted into Nc) filled its factor in
+    restricted = full (next.P' * whole (coarse.near) * next.P);
+    assert (norm (full (whole (next.near)) - restricted, 'fro') < 1e-12 * norm (restricted, 'fro'), ...
+            '%s: the next level''s factor is not of the near links above', what);
+    assert (nnz (next.near) < nnz (next.Nc), '%s: the far links are in the next factor', what);
+  end
   % the block vector of the level's leading eigenvector (its degrees' root)
   % is the next level's: constant blocks in the generalised coordinates
   lead = sqrt (coarse.volume);
