@@ -150,7 +150,7 @@ for iteration = 1:opts.maxIter
     % scaled 4 x, where the coarse start has some vectors converged from the
     % first iteration on)
     pick = eye(m);
-    block_combine(R, pick(:, active));
+    R = combine_in_place(R, pick(:, active));
     W = R(:, 1:nnz(active));
   end
   clear R;
