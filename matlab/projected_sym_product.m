@@ -20,7 +20,9 @@
 %   every variable that shares Y's data sees the change too. An iterative
 %   solver that keeps its products in one array saves the host's fill and
 %   copy of the result and the copy into that array. Y must not share its
-%   storage with X.
+%   storage with X, but for X that is those very columns, a slice
+%   Y(:, FIRST:FIRST+b-1), which is then projected in place (X is read
+%   whole before it is written): a solver's block made over where it lies.
 %
 %   X  full double: a vector of at least n values, n = rows(L), read as X(:);
 %      or, for the block form, an n x b matrix. The block form is taken
@@ -57,7 +59,8 @@
 %   writes into Y, projected_sym_product:input when Y is not a full real
 %   double matrix or FIRST not a number, projected_sym_product:size when Y
 %   has not n rows or FIRST is not a whole number from 1 to columns(Y) - b + 1,
-%   projected_sym_product:shared when Y shares its storage with X;
+%   projected_sym_product:shared when Y shares its storage with an X that
+%   is not exactly the columns written;
 %   projected_sym_product:outOfMemory for the result or the work buffers
 %   (Y is then not written).
 %   A zero diagonal entry of R is not detected and gives Inf or NaN values.

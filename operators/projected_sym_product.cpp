@@ -47,7 +47,11 @@ void requireDiagonalLast(const Arrays &R) {
 }
 
 // The target of the form that writes into Y (input 5): Y(:, first) onward, b
-// columns of n rows, in Y's own storage, which no other input may share.
+// columns of n rows, in Y's own storage, which no other input may share,
+// but for x (input 1) that is those very columns (a slice of them): every
+// step reads all of its input before it writes the next, so x is read
+// whole before its values are overwritten. A solver then projects a block
+// in the place it holds in its basis.
 double *targetColumns(const mxArray *const prhs[], std::size_t n, std::size_t b) {
   const mxArray *Y = prhs[4];
   pixgraph::requireFullDoubleMatrix(Y, "projected_sym_product:input", "Y (input 5)");
@@ -55,14 +59,16 @@ double *targetColumns(const mxArray *const prhs[], std::size_t n, std::size_t b)
                                             "first (input 6)");
   pixgraph::requireColumnsFit(Y, n, b, first, "projected_sym_product:size", "Y (input 5)",
                               "first (input 6)");
+  double *target = mxGetPr(Y) + (static_cast<std::size_t>(first) - 1) * n;
   for (int k = 0; k < 4; ++k) {
+    if (k == 0 && mxGetPr(prhs[0]) == target) continue;
     if (pixgraph::shareStorage(Y, prhs[k])) {
       mexErrMsgIdAndTxt("projected_sym_product:shared",
-                        "Y (input 5) must not share its storage with input %d; pass a copy.",
-                        k + 1);
+                        "Y (input 5) must not share its storage with input %d%s; pass a copy.",
+                        k + 1, k == 0 ? " but as the very columns written" : "");
     }
   }
-  return mxGetPr(Y) + (static_cast<std::size_t>(first) - 1) * n;
+  return target;
 }
 
 }  // namespace

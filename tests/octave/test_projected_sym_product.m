@@ -71,10 +71,20 @@ function test_projected_sym_product ()
   check_id (@() projected_sym_product (X, L, A, R, Y, 5), 'projected_sym_product:size');
   check_id (@() projected_sym_product (X, L, A, R, Y(1:end - 1, :), 1), 'projected_sym_product:size');
   check_id (@() projected_sym_product (X, L, A, R, single (Y), 1), 'projected_sym_product:input');
-  check_id (@() into_itself (X, L, A, R), 'projected_sym_product:shared');
+  % X the very columns written, a slice of Y (in place: the same bits), and
+  % X overlapping them otherwise (refused, Y untouched)
+  Y = rand (n, 6);
+  want = projected_sym_product (Y(:, 2:4) + 0, L, A, R);
+  into_slice (Y, L, A, R, 2:4, 2);
+  assert (isequal (Y(:, 2:4), want), 'in place on a slice');
+  kept = Y + 0;
+  check_id (@() into_slice (Y, L, A, R, 2:4, 3), 'projected_sym_product:shared');
+  check_id (@() into_slice (Y, L, A, R, 2:4, 1), 'projected_sym_product:shared');
+  assert (isequal (Y, kept), 'refused, yet written');
 end
 
-function into_itself (X, L, A, R)
-% X as its own target.
-  projected_sym_product (X, L, A, R, X, 1);
+function into_slice (Y, L, A, R, columns, first)
+% Y(:, columns), a slice sharing Y's storage, written into Y from column
+% first: in the caller's Y too, as an in-place call does.
+  projected_sym_product (Y(:, columns), L, A, R, Y, first);
 end

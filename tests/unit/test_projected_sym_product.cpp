@@ -405,6 +405,28 @@ TEST(ProjectedSymProduct, WrittenIntoColumnsOfY) {
       std::copy(want.begin(), want.end(),
                 expected.begin() + static_cast<std::ptrdiff_t>((first - 1) * n));
       EXPECT_EQ(values(Y.get()), expected) << what;
+      // In place, x being the very columns written (Y is x itself): the same
+      // bits, with W and with the identity (the projector alone, made
+      // without the product on disjoint constraints).
+      std::vector<mwIndex> jc(n + 1), ir(n);
+      for (std::size_t i = 0; i <= n; ++i) jc[i] = i;
+      for (std::size_t i = 0; i < n; ++i) ir[i] = i;
+      const ArrayPtr I = sparse(n, n, jc, ir, std::vector<double>(n, 1.0));
+      for (const bool identity : {false, true}) {
+        std::vector<const mxArray *> own = gateway::raw(inputs);
+        if (identity) own[1] = I.get();
+        const CallResult apart = plugin("projected_sym_product").call(1, own);
+        ASSERT_TRUE(apart.ok) << what << ": " << apart.errorText;
+        ArrayPtr self = dense(n, static_cast<mwSize>(b), X);
+        ArrayPtr one = scalar(1);
+        own[0] = self.get();
+        own.push_back(self.get());
+        own.push_back(one.get());
+        const CallResult r2 = plugin("projected_sym_product").call(0, own);
+        ASSERT_TRUE(r2.ok) << what << (identity ? ", identity" : "") << ": " << r2.errorText;
+        EXPECT_EQ(values(self.get()), values(apart.out(0)))
+            << what << (identity ? ", identity" : "") << ", in place";
+      }
       // A failed allocation, at any of them, writes nothing.
       for (long k = 0; k < r.allocations; ++k) {
         ArrayPtr Z = dense(n, static_cast<mwSize>(columns), held);
@@ -462,11 +484,7 @@ TEST(ProjectedSymProduct, WrittenIntoColumnsOfY) {
   const CallResult both = gateway::call("projected_sym_product", 1,
                                         args(x(), W(), A(), R(), Y(3, 4), scalar(1)));
   EXPECT_EQ(both.errorId, "projected_sym_product:nargin");
-  // Y given as x too.
-  ArrayPtr shared = Y(3, 4), w = W(), a = A(), r = R(), one = scalar(1);
-  const CallResult self = plugin("projected_sym_product")
-                              .call(0, {shared.get(), w.get(), a.get(), r.get(), shared.get(),
-                                        one.get()});
-  EXPECT_EQ(self.errorId, "projected_sym_product:shared");
-  EXPECT_EQ(self.errorText, "Y (input 5) must not share its storage with input 1; pass a copy.");
+  // x may be Y's very columns written (above); an x that overlaps them
+  // otherwise, a slice of Y, is refused in the Octave test, since this host
+  // makes no slices.
 }
