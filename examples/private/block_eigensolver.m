@@ -26,6 +26,10 @@ function [V, lambda, info] = block_eigensolver(apply, n, k, varargin)
 %                copy of it while the solve runs): vectors near the wanted
 %                ones make the solve short; by default a fixed
 %                low-discrepancy block, so that every run repeats
+%   'startInto'  in place of 'start', a handle that writes the start block
+%                into columns 1 to m of Y in Y's own storage, STARTINTO(Y),
+%                m the block size: the solver's basis then holds the start
+%                without an array of it beside the basis
 %   'blockSize'  the vectors iterated together, K or more (default
 %                K + max(3, ceil(K / 2)), or the start block's width)
 %   'name'       the caller's name for the identifiers of errors and
@@ -33,11 +37,12 @@ function [V, lambda, info] = block_eigensolver(apply, n, k, varargin)
 %   'precondition'  a handle that returns an approximate inverse of the
 %                shifted operator times a block of residuals; it may work in
 %                the block's own storage (default none)
-%   'preconditionInto'  the same result written into columns FIRST onward
-%                of Y in Y's own storage, PRECONDITIONINTO(R, Y, FIRST), R
-%                overwritten: the new directions then go straight into the
-%                solver's basis, without a new array of them nor a copy into
-%                the basis; used in place of 'precondition' (default none)
+%   'preconditionInPlace'  a handle that preconditions columns FIRST to
+%                FIRST + W - 1 of Y in Y's own storage,
+%                PRECONDITIONINPLACE(Y, FIRST, W): the solver forms the
+%                residuals in its basis, and the new directions are made
+%                there, without an array of them; used in place of
+%                'precondition' (default none)
 %   'applyInto'  a handle that writes the product of a block X into columns
 %                FIRST onward of Y in Y's own storage, APPLYINTO(X, Y, FIRST)
 %                (PROJECTED_SYM_PRODUCT's form that writes into Y): the
@@ -56,8 +61,8 @@ function [V, lambda, info] = block_eigensolver(apply, n, k, varargin)
 % product holds NaN or Inf. The plug-ins BLOCK_GRAM, BLOCK_COMBINE and
 % BROADCAST_VECTOR_OP must be on the path.
 opts = struct('tol', 1e-4, 'maxIter', 500, 'start', [], 'blockSize', [], ...
-              'name', 'block_eigensolver', 'precondition', [], 'preconditionInto', [], ...
-              'applyInto', []);
+              'name', 'block_eigensolver', 'precondition', [], 'preconditionInPlace', [], ...
+              'applyInto', [], 'startInto', []);
 for a = 1:2:numel(varargin)
   opts.(varargin{a}) = varargin{a + 1};
 end
@@ -66,13 +71,16 @@ if ~(isscalar(k) && k == fix(k) && k >= 1 && k < n)
   error([name ':k'], ['The number of eigenvectors (%g) must be a whole number from 1 to ' ...
         'the order of the operator minus 1 (%d).'], k, n - 1);
 end
-if isempty(opts.start)
+X = [];
+if isempty(opts.start) || ~isempty(opts.startInto)
   m = opts.blockSize;
   if isempty(m)
     m = k + max(3, ceil(k / 2));
   end
   m = min(m, n - 1);
-  X = fixed_start(n, m);
+  if isempty(opts.startInto)
+    X = fixed_start(n, m);
+  end
 else
   X = opts.start;
   if isa(X, 'function_handle')
@@ -90,23 +98,39 @@ end
 
 info = struct('iterations', 0, 'products', 0, 'columns', 0, 'residuals', [], ...
               'converged', false);
-X = orthonormal(X, [], []);
-[AX, info] = product(apply, X, info, name);
-G = gram(X, AX);
-check_finite(G, AX, info, name);
-[Z, D] = eig((G + G') / 2);
-[lambda, order] = sort(diag(D), 'descend');
-m = size(X, 2);
 % the basis [X P W] and its product, held in two arrays that every
 % iteration overwrites in place: the current vectors X in columns 1:m,
-% the previous steps P in the next p, the new directions W after them;
-% arrays made afresh every iteration would cost more than the work on them
-% (each made and filled before the next, the rotated vectors added into its
-% zeros: no array of the result beside it)
-S = add_product(zeros(n, 3 * m), 1, X, Z(:, order));
-clear X;
-AS = add_product(zeros(n, 3 * m), 1, AX, Z(:, order));
-clear AX;
+% the previous steps P in the next p, the new directions W after them,
+% made where the residuals are formed; arrays made afresh every iteration
+% would cost more than the work on them. The start is made orthonormal,
+% multiplied and rotated to its Ritz vectors in the basis too, so that the
+% two arrays are all the long vectors the solve holds.
+S = zeros(n, 3 * m);
+if isempty(X)
+  opts.startInto(S);
+  % and what it holds goes
+  opts.startInto = [];
+else
+  S(:, 1:m) = X;
+  clear X;
+end
+[S, m] = orthonormal_start(S, m);
+AS = zeros(n, 3 * m);
+if isempty(opts.applyInto)
+  [AX, info] = product(apply, S(:, 1:m), info, name);
+  AS(:, 1:m) = AX;
+  clear AX;
+else
+  opts.applyInto(S(:, 1:m), AS, 1);
+  info.products = info.products + 1;
+  info.columns = info.columns + m;
+end
+G = gram(S(:, 1:m), AS(:, 1:m));
+check_finite(G, AS(:, 1:m), info, name);
+[Z, D] = eig((G + G') / 2);
+[lambda, order] = sort(diag(D), 'descend');
+S = combine_in_place(S, Z(:, order));
+AS = combine_in_place(AS, Z(:, order));
 p = 0;
 % the Gram matrices of the basis's first m + p columns, S'*AS and S'*S,
 % carried from the last iteration (K'*G*K for the combination K that made
@@ -116,11 +140,15 @@ Mk = [];
 best = struct('residual', Inf, 'X', [], 'lambda', lambda);
 keepFrom = min(50, ceil(opts.maxIter / 2));
 for iteration = 1:opts.maxIter
-  % AX - X*diag(lambda): the products copied (+ 0: a slice would share AS's
-  % storage, which the addition writes), X*diag(-lambda) added to them in
-  % place; the same bits as the difference, without its two arrays
-  R = add_product(AS(:, 1:m) + 0, 1, S, diag(-lambda));
-  residuals = column_norms(R) / max(abs(lambda(1)), realmin);
+  % AX - X*diag(lambda), in the basis's columns after X and P (2m - p >= m
+  % of them are free): the products copied there, X*diag(-lambda) added to
+  % them in place; the bits of the difference, without its arrays. Here,
+  % not in a function: an assignment into S there would copy all of it
+  first = m + p + 1;
+  S(:, first:first + m - 1) = AS(:, 1:m);
+  S = add_product(S, first, S, diag(-lambda));
+  residuals = column_norms(S(:, first:first + m - 1)) / max(abs(lambda(1)), realmin);
+  current = true;
   if all(residuals(1:k) <= opts.tol)
     break;
   end
@@ -137,49 +165,34 @@ for iteration = 1:opts.maxIter
   end
   info.iterations = iteration;
   % soft locking: the converged vectors stay in the basis, only the others
-  % are corrected, and only their steps are kept
+  % are corrected, and only their steps are kept: the residuals still to be
+  % corrected moved to the front of theirs, where they are the new
+  % directions W
   active = residuals > opts.tol;
-  if all(active)
-    W = R;
-  elseif size(R, 1) < short_rows()
-    W = R(:, active);
-  else
-    % the active columns moved to the front of R in its own storage (R is an
-    % array of its own) and taken as a slice of it, the same values: their
-    % copy beside R was the eigenvector stage's peak (0.16 GB on the sample
-    % scaled 4 x, where the coarse start has some vectors converged from the
-    % first iteration on)
-    pick = eye(m);
-    R = combine_in_place(R, pick(:, active));
-    W = R(:, 1:nnz(active));
+  if ~all(active)
+    S = compact_in_place(S, first, active);
   end
-  clear R;
-  w = size(W, 2);
-  fresh = m + p + 1:m + p + w;
+  w = nnz(active);
+  fresh = first:first + w - 1;
   % W outside the span of X, for a well-conditioned basis (the lengths of
-  % the basis vectors do not matter: RITZ scales them away), in the basis
-  if isempty(opts.preconditionInto)
-    if ~isempty(opts.precondition)
-      W = opts.precondition(W);
-    end
-    W = add_product(W, 1, S, -gram(S(:, 1:m), W));
-    S(:, fresh) = W;
-  else
-    % straight into S, which nothing else holds (its slices are temporary)
-    opts.preconditionInto(W, S, fresh(1));
-    clear W;
-    S = add_product(S, fresh(1), S, -gram(S(:, 1:m), S(:, fresh)));
+  % the basis vectors do not matter: RITZ scales them away)
+  if ~isempty(opts.preconditionInPlace)
+    % in S's own storage, which nothing else holds (its slices are temporary)
+    opts.preconditionInPlace(S, first, w);
+  elseif ~isempty(opts.precondition)
+    S(:, fresh) = opts.precondition(S(:, fresh));
   end
+  S = add_product(S, first, S, -gram(S(:, 1:m), S(:, fresh)));
   if isempty(opts.applyInto)
     [AW, info] = product(apply, S(:, fresh), info, name);
     AS(:, fresh) = AW;
+    clear AW;
   else
     % straight into AS, which nothing else holds (its slices are temporary)
-    opts.applyInto(S(:, fresh), AS, fresh(1));
+    opts.applyInto(S(:, fresh), AS, first);
     info.products = info.products + 1;
     info.columns = info.columns + w;
   end
-  clear W AW;
   % Rayleigh-Ritz on the basis through its Gram matrices; every step after
   % it (the new vectors, the steps outside them, their lengths) is worked
   % out on those small matrices, so that the long vectors are read for two
@@ -229,6 +242,7 @@ for iteration = 1:opts.maxIter
   K = [C, steps];
   S = combine_in_place(S, K);
   AS = combine_in_place(AS, K);
+  current = false;
   Gk = K' * G * K;
   Gk = (Gk + Gk') / 2;
   Mk = K' * M * K;
@@ -238,24 +252,29 @@ for iteration = 1:opts.maxIter
     % against the drift of the carried sums
     Gk = [];
     Mk = [];
-    % X drifts from orthonormal by rounding: restored now and then
-    [X, T] = orthonormal_columns(S(:, 1:m));
-    AX = combine(AS(:, 1:m), T);
-    G = gram(X, AX);
+    % X drifts from orthonormal by rounding: restored now and then, in place
+    [S, T] = orthonormal_in_place(S, m);
+    AS = combine_in_place(AS, T);
+    G = gram(S(:, 1:m), AS(:, 1:m));
     [Z, D] = eig((G + G') / 2);
     [lambda, order] = sort(diag(D), 'descend');
-    S(:, 1:m) = combine(X, Z(:, order));
-    AS(:, 1:m) = combine(AX, Z(:, order));
-    clear X AX;
+    S = combine_in_place(S, Z(:, order));
+    AS = combine_in_place(AS, Z(:, order));
   end
 end
-% copies, not slices: a slice would keep all 3m columns of S alive in the
-% vectors returned
+if ~current
+  % the last block's residuals, made as above
+  first = m + p + 1;
+  S(:, first:first + m - 1) = AS(:, 1:m);
+  S = add_product(S, first, S, diag(-lambda));
+  residuals = column_norms(S(:, first:first + m - 1)) / max(abs(lambda(1)), realmin);
+end
+info.residuals = residuals(1:k);
+% a copy, not a slice: a slice would keep all 3m columns of S alive in the
+% vectors returned; made once AS is gone
+clear AS;
 X = S(:, 1:m) + 0;
-AX = AS(:, 1:m);
-clear S AS;
-R = AX(:, 1:k) - X(:, 1:k) .* lambda(1:k)';
-info.residuals = column_norms(R) / max(abs(lambda(1)), realmin);
+clear S;
 if max(info.residuals) > best.residual
   X = best.X;
   lambda = best.lambda;
@@ -338,49 +357,66 @@ C = scale .* (Ui * Z(:, order(1:m)));
 lambda = lambda(1:m);
 end
 
-function Q = orthonormal(Y, X, P)
-% An orthonormal basis of the part of Y's columns outside the span of the
-% orthonormal columns of X and P (either may be empty): projected, made
-% orthonormal, and both again, since a column that was mostly in that span
-% is left small and its rounding errors grow when it is scaled up;
-% directions whose remaining length is below 1e-8 of their start are
-% dropped.
-Y = broadcast_vector_op(Y, 1 ./ max(column_norms(Y), realmin), '.*', 'row');
-Y = project_out(Y, X, P);
-Y = Y(:, column_norms(Y) > 1e-8);
-Q = orthonormal_columns(Y);
-Q = orthonormal_columns(project_out(Q, X, P));
+function [S, m] = orthonormal_start(S, m)
+% S(:, 1:m), the start, replaced in S's own storage by an orthonormal basis
+% of its span, of m columns (fewer where it lacks rank): each column scaled
+% to unit length, those left below 1e-8 dropped, and made orthonormal twice,
+% since a column that was mostly in the span of the others is left small
+% and its rounding errors grow when it is scaled up.
+scale = 1 ./ max(column_norms(S(:, 1:m)), realmin);
+if size(S, 1) < short_rows()
+  S(:, 1:m) = broadcast_vector_op(S(:, 1:m), scale, '.*', 'row');
+else
+  % in place, through a slice of S's columns, which the call writes
+  broadcast_vector_op(S(:, 1:m), scale, '.*', 'row');
+end
+kept = column_norms(S(:, 1:m)) > 1e-8;
+if ~all(kept)
+  S = compact_in_place(S, 1, kept);
+  m = nnz(kept);
+end
+[S, T] = orthonormal_in_place(S, m);
+[S, U] = orthonormal_in_place(S, size(T, 2));
+m = size(U, 2);
 end
 
-function Y = project_out(Y, X, P)
-% Y minus its part in the span of the orthonormal columns of X and of P.
-if ~isempty(X) && ~isempty(Y)
-  Y = Y - X * (X' * Y);
-end
-if ~isempty(P) && ~isempty(Y)
-  Y = Y - P * (P' * Y);
-end
-end
-
-function [Q, T] = orthonormal_columns(Y)
-% Q = Y*T with orthonormal columns: from the eigen-decomposition of the
-% Gram matrix, dropping directions whose squared length is below 1e-14 of
-% the largest, then one pass of Cholesky on the result to mend rounding.
-G = gram(Y);
+function [S, T] = orthonormal_in_place(S, m)
+% S(:, 1:size(T, 2)) = S(:, 1:m)*T with orthonormal columns, in S's own
+% storage: from the eigen-decomposition of the Gram matrix, dropping
+% directions whose squared length is below 1e-14 of the largest, then one
+% pass of Cholesky on the result to mend rounding.
+G = gram(S(:, 1:m));
 [Z, D] = eig((G + G') / 2);
 d = diag(D);
 keep = d > 1e-14 * max(max(d), realmin);
 T = Z(:, keep) ./ sqrt(d(keep))';
-Q = combine(Y, T);
-G = gram(Q);
+S = combine_in_place(S, T);
+q = size(T, 2);
+G = gram(S(:, 1:q));
 [U, failed] = chol((G + G') / 2);
 if ~failed
   % times the small inverse: Octave's division by a triangular matrix is
   % several times slower than a product
   Ui = inv(U);
-  % in place: Q is an array of its own
-  Q = combine_in_place(Q, Ui);
+  S = combine_in_place(S, Ui);
   T = T * Ui;
+end
+end
+
+function S = compact_in_place(S, first, active)
+% S(:, first:first+nnz(active)-1) = the columns of S(:, first:...) that
+% ACTIVE marks, in order, in S's own storage where the vectors are long:
+% a copy of them beside S was the eigenvector stage's peak (0.16 GB on the
+% sample scaled 4 x, where the coarse start has some vectors converged from
+% the first iteration on).
+% a range (a slice where it indexes; a range's sum with a number is not)
+columns = first:first + numel(active) - 1;
+if size(S, 1) < short_rows()
+  S(:, first:first + nnz(active) - 1) = S(:, columns(active));
+else
+  % through a slice of those columns, which the in-place call writes
+  pick = eye(numel(active));
+  block_combine(S(:, columns), pick(:, active));
 end
 end
 
@@ -403,15 +439,6 @@ elseif nargin < 2
   G = block_gram(X);
 else
   G = block_gram(X, Y);
-end
-end
-
-function Y = combine(X, K)
-% X*K.
-if size(X, 1) < short_rows()
-  Y = X * K;
-else
-  Y = block_combine(X, K);
 end
 end
 

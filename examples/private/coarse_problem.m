@@ -24,6 +24,7 @@ function coarse = coarse_problem(N, NL, NS, d, blockOf, project, local, projectI
 %   P             nodes x blocks, orthonormal columns: block j's vector;
 %   project       PROJECT: where not empty, the blocks' vectors do not meet
 %                 the constraints, and a start made of them is projected;
+%   projectInto   PROJECTINTO, or empty;
 %   volume        the blocks' volumes (their nodes' degrees summed), the
 %                 degrees of the coarse problem's own coarse problem;
 %   Nc            the lower triangle of P'*(N + NS)*P, for LOWER_SYM_PRODUCT;
@@ -37,10 +38,12 @@ function coarse = coarse_problem(N, NL, NS, d, blockOf, project, local, projectI
 %                 sought; empty when the factor cannot be had. It works in
 %                 R's own storage (COARSE_CORRECTION in place), so R is
 %                 overwritten: pass a block that nothing else holds;
-%   preconditionInto  with PROJECTINTO: (R, Y, first) -> the same result
-%                 written into Y(:, first:first+size(R, 2)-1) by PROJECTINTO,
-%                 R overwritten, without a new array of the result (which
-%                 the host fills and copies, beside R); empty otherwise.
+%   preconditionInPlace  (Y, first, w): the same for the residuals in
+%                 Y(:, first:first+w-1), written over them in Y's own
+%                 storage (through a slice of those columns), the projection
+%                 by PROJECTINTO, so that no array of the result is made
+%                 (which the host fills and copies); empty where there is
+%                 no factor, or a projection without PROJECTINTO.
 n = numel(blockOf);
 blocks = max(blockOf);
 volume = accumarray(blockOf(:), d(:), [blocks 1]);
@@ -72,6 +75,10 @@ end
 coarse.near = near;
 coarse.P = P;
 coarse.project = project;
+coarse.projectInto = [];
+if nargin > 7
+  coarse.projectInto = projectInto;
+end
 coarse.volume = volume;
 if isempty(NS)
   coarse.Nc = nearLinks;
@@ -84,13 +91,16 @@ near = near + tril(near, -1)';
 % the shift keeps the factor positive definite: I - Nl has the eigenvalue 0
 sigma = 1e-3;
 [U, failed, order] = chol(speye(blocks) * (1 + sigma) - near, 'vector');
-coarse.preconditionInto = [];
+coarse.preconditionInPlace = [];
 if failed
   coarse.precondition = [];
 else
-  if nargin > 7 && ~isempty(projectInto)
-    coarse.preconditionInto = @(R, Y, first) ...
-        projectInto(two_level(R, blockOf(:), weight, U, order), Y, first);
+  if isempty(project)
+    coarse.preconditionInPlace = @(Y, first, w) ...
+        two_level_in_place(Y(:, first:first + w - 1), blockOf(:), weight, U, order);
+  elseif nargin > 7 && ~isempty(projectInto)
+    coarse.preconditionInPlace = @(Y, first, w) ...
+        projectInto(two_level(Y(:, first:first + w - 1), blockOf(:), weight, U, order), Y, first);
   end
   if isempty(project)
     coarse.precondition = @(R) two_level(R, blockOf(:), weight, U, order);
@@ -107,5 +117,12 @@ function R = two_level(R, blockOf, weight, U, order)
 % for Octave's P'*R, its sparse solves and the gather, and against some
 % 45 ms more for a new array of the result, which the host fills and
 % copies).
+coarse_correction(R, blockOf, weight, U, order);
+end
+
+function two_level_in_place(R, blockOf, weight, U, order)
+% TWO_LEVEL with no result, for a slice R of the solver's basis: a result
+% would be kept as ans, sharing the basis's storage, and the basis's next
+% change would copy it whole.
 coarse_correction(R, blockOf, weight, U, order);
 end

@@ -47,8 +47,9 @@ switch opts.solver
     info = struct('residuals', sqrt(sum(R .^ 2, 1)) / max(abs(lambda(1)), realmin));
   case 'block'
     start = [];
+    startInto = [];
     precondition = [];
-    preconditionInto = [];
+    preconditionInPlace = [];
     coarseProducts = 0;
     if isfield(op, 'coarse') && (n >= 20000 || isfield(op, 'level'))
       coarse = op.coarse();
@@ -90,25 +91,40 @@ switch opts.solver
         [~, ~, subInfo] = leading_eigenvectors(sub, k, subOpts, name);
         Z = subInfo.block;
         coarseProducts = subInfo.products + subInfo.coarseProducts;
+        % its handles hold COARSE
+        clear sub subInfo;
       end
       if blocks >= m
         % the coarse vectors interpolated, projected where they must meet
         % the operator's constraints; made by the solver as it begins (a
         % handle), so that no array of the start outlives its first basis
         % (0.18 GB on the sample scaled 4 x)
-        if isempty(coarse.project)
-          start = @() coarse.P * Z;
+        % (the handles hold the interpolation P alone, not all of COARSE,
+        % which goes before the solve)
+        P = coarse.P;
+        project = coarse.project;
+        projectInto = coarse.projectInto;
+        if isempty(project)
+          start = @() P * Z;
+        elseif ~isempty(projectInto)
+          % projected into the solver's basis: no array of the projection
+          % (and of the host's copy of it) beside the interpolated vectors
+          startInto = @(Y) projectInto(P * Z, Y, 1);
         else
-          start = @() coarse.project(coarse.P * Z);
+          start = @() project(P * Z);
         end
+        clear P;
       end
       % preconditioned where the image is large enough for it to pay, and
       % on the coarse problems (on the sample the first of them took 98
       % products without, 58 with)
       if n >= 20000 || isfield(op, 'level')
         precondition = coarse.precondition;
-        preconditionInto = coarse.preconditionInto;
+        preconditionInPlace = coarse.preconditionInPlace;
       end
+      % the coarse operator and its links are not needed by the solve (at
+      % 1.86 MP on two scales some 0.1 GB)
+      clear coarse;
     elseif isfield(op, 'project')
       % a start that meets the operator's constraints, made only where no
       % coarse start replaces it (on the sample scaled 4 x the fixed block
@@ -119,9 +135,19 @@ switch opts.solver
     if isfield(op, 'applyInto')
       applyInto = op.applyInto;
     end
+    if isfield(op, 'giveBack') && op.giveBack
+      % the holes of the graph's arrays (its pair list, the weights as the
+      % plug-in returned them) given back before the basis and its
+      % products are made, which do not fit in them: on the sample scaled
+      % to 1.86 MP (two scales, radius 3) the stage's peak fell from 2.75
+      % to 2.51 GB, for 0.5 s more of page faults; on the sample itself it
+      % saved nothing and cost 0.08 s
+      give_back_kept_memory();
+    end
     [V, lambda, info] = block_eigensolver(op.apply, n, k, 'tol', opts.tol, 'start', start, ...
+                                          'startInto', startInto, ...
                                           'blockSize', m, 'precondition', precondition, ...
-                                          'preconditionInto', preconditionInto, ...
+                                          'preconditionInPlace', preconditionInPlace, ...
                                           'applyInto', applyInto, 'name', name);
     info.coarseProducts = coarseProducts;
 end

@@ -80,11 +80,12 @@ part(coarseNodes(held)) = main(held);
 % no projection then (the difference is rounding, 3e-17 relative on the
 % sample scaled 4 x), which saves four passes over the block in every call.
 % Otherwise the preconditioner's result and the start are projected, the
-% solver's result written by the projection straight into its basis
-% (preconditionInto: on the sample scaled 4 x the eigenvector stage's peak
-% without kept memory fell from 3.60 to 3.24 GB, the three arrays of a
-% 12-column block of the residual, the projection and the host's copy of
-% it to the residual alone).
+% preconditioner's in the solver's basis, where its residuals lie
+% (preconditionInPlace: on the sample scaled 4 x the eigenvector stage's
+% peak without kept memory fell from 3.60 to 3.24 GB when the projection
+% first wrote into the basis, the three arrays of a 12-column block of the
+% residual, the projection and the host's copy of it to the residual
+% alone; the residual is now formed in the basis too).
 if isequal(tileOf(node), blockOf(node))
   project = [];
   projectInto = [];

@@ -57,20 +57,56 @@ function test_block_eigensolver ()
   assert (info1.products == info2.products && info1.columns == info2.columns);
   assert (info2.converged && abs (lambda2 - values(1:8)) < 1e-10);
 
-  % the preconditioner's result written into the solver's basis (here the
+  % the preconditioner working in the solver's basis (here the
   % projection off the last eigenvector, a constraint that the leading ones
   % meet, as the start does) and a start made by a handle give the bits of
   % the result and the start returned
   a = sparse (Q(:, end));
   project = @(R) projected_sym_product (R, speye (n), a, qr (a, 0));
-  projectInto = @(R, Y, first) projected_sym_product (R, speye (n), a, qr (a, 0), Y, first);
+  projectInPlace = @(Y, first, w) projected_sym_product (Y(:, first:first + w - 1), speye (n), ...
+                                                        a, qr (a, 0), Y, first);
   [V1, lambda1, info1] = block_eigensolver (apply, n, 8, 'tol', 1e-8, ...
                                             'start', project (start), 'precondition', project);
   [V2, lambda2, info2] = block_eigensolver (apply, n, 8, 'tol', 1e-8, ...
                                             'start', @() project (start), ...
-                                            'preconditionInto', projectInto);
-  assert (isequal (V1, V2) && isequal (lambda1, lambda2), 'preconditionInto: other bits');
+                                            'preconditionInPlace', projectInPlace);
+  assert (isequal (V1, V2) && isequal (lambda1, lambda2), 'preconditionInPlace: other bits');
   assert (info1.products == info2.products && info2.converged);
+
+  % long vectors (from 30000 rows the solver works in its arrays' own
+  % storage through the plug-ins: the residuals formed in the basis, the
+  % converged ones' moved out of the new directions, the start and the
+  % preconditioner's result made there): a matrix of 40000 rows with known
+  % eigenpairs (a diagonal turned by disjoint plane rotations). The
+  % eigenvalues to 1e-10; the product, the preconditioner and the start
+  % that write into the solver's arrays give the bits of those that return
+  % their result; the preconditioner only ever sees residuals still above
+  % the tolerance (soft locking)
+  global SMALLEST
+  N = 40000;
+  [L, spectrum] = rotated_diagonal (N);
+  none = sparse (N, 0);
+  returned = @(X) projected_sym_product (X, L, none, sparse (0, 0));
+  into = @(X, Y, first) projected_sym_product (X, L, none, sparse (0, 0), Y, first);
+  c = 1 + 0.1 * rand (N, 1);
+  tol = 1e-8;
+  begin = fixed_start (N, 7);
+  SMALLEST = Inf;
+  [V1, lambda1, info1] = block_eigensolver (returned, N, 4, 'tol', tol, 'start', begin, ...
+                                            'precondition', @(R) scaled (R, c));
+  least = SMALLEST;
+  SMALLEST = Inf;
+  [V2, lambda2, info2] = block_eigensolver (returned, N, 4, 'tol', tol, 'blockSize', 7, ...
+                                            'startInto', @(Y) block_combine (begin, eye (7), Y, 1), ...
+                                            'applyInto', into, ...
+                                            'preconditionInPlace', @(Y, first, w) ...
+                                            scaled_in_place (Y, first, w, c));
+  assert (info1.converged && abs (lambda1 - spectrum(1:4)) < 1e-10, 'long: %s', ...
+          mat2str (lambda1', 12));
+  assert (isequal (V1, V2) && isequal (lambda1, lambda2), 'long, in place: other bits');
+  assert (info1.products == info2.products && info1.columns == info2.columns);
+  assert (least > tol && SMALLEST > tol, 'converged residuals preconditioned: %g, %g', ...
+          least, SMALLEST);
 
   % driven to a tight tolerance (1e-8; rounding allows about 1e-10 here),
   % the steps become tiny and nearly dependent on the vectors: no spurious
@@ -146,4 +182,32 @@ function Y = spoiled_third_product (X, bad)
   if CALLS == 3
     Y(end, end) = bad;
   end
+end
+
+function [L, values] = rotated_diagonal (n)
+% The lower triangle of Q'*diag(values)*Q, Q a product of plane rotations
+% of disjoint pairs of coordinates (two entries a row): six eigenvalues
+% within 1e-3 of 1, a gap, the rest down to -0.6.
+  rand ('state', 5);
+  values = [1 - [0 1 2 3 5 8] * 1e-4, linspace(0.9, -0.6, n - 6)]';
+  order = randperm (n);
+  i = order(1:2:end)';
+  j = order(2:2:end)';
+  t = 2 * pi * rand (numel (i), 1);
+  Q = sparse ([i; i; j; j], [i; j; i; j], [cos(t); -sin(t); sin(t); cos(t)], n, n);
+  L = tril (Q' * spdiags (values, 0, n, n) * Q);
+end
+
+function Y = scaled (R, c)
+% A diagonal preconditioner, noting the shortest residual it is given.
+  global SMALLEST
+  SMALLEST = min ([SMALLEST, sqrt(sum (R .^ 2, 1))]);
+  Y = c .* R;
+end
+
+function scaled_in_place (Y, first, w, c)
+% The same on Y(:, first:first+w-1), in Y's own storage.
+  global SMALLEST
+  SMALLEST = min ([SMALLEST, sqrt(sum (Y(:, first:first + w - 1) .^ 2, 1))]);
+  broadcast_vector_op (Y(:, first:first + w - 1), c, '.*', 'col');
 end
