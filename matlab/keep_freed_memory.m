@@ -31,7 +31,9 @@
 %          false and nothing changes, though requests are still counted.
 %
 %   The segmentation examples open a request for the time of a
-%   segmentation and give the kept memory back after each stage.
+%   segmentation; on images of more than a million pixels they give the
+%   kept memory back before the eigensolver's basis is made and after the
+%   eigenvectors, where the next arrays do not fit in what was freed.
 %
 %   Errors: keep_freed_memory:nargin for other than one input;
 %   keep_freed_memory:nargout for more than two outputs;

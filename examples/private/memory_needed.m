@@ -6,18 +6,18 @@ function [needed, available] = memory_needed(nr, nc, channels, opts, scales)
 % on this build (verbose lines), the peak is the larger of:
 %   the fill   the pixel-pair list (4 bytes a pair), the weights as the
 %              plug-in returns them and as Octave copies them (16 each); on
-%              two scales 6 more: the links summed into one matrix beside the
-%              weights, in the memory the host's original of them left, and
-%              the smaller parts (41.8 and 41.0 bytes a pair measured at 1.86
-%              and 4.5 MP, the freed arrays that the allocator keeps for
-%              reuse included);
-%   the solve  the weights (16 a pair) and the block eigensolver's some 11
-%              arrays of a pixel's m values (8 bytes each, m as
+%              two scales 12 more: the links summed into one matrix beside
+%              the weights, in the memory the host's original of them left
+%              where it fits, and the smaller parts (at radius 3, 38.7, 47
+%              and 41.3 bytes a pair measured at 1.86, 4.5 and 12 MP, the
+%              freed arrays that the allocator keeps for reuse included);
+%   the solve  the weights (16 a pair) and the block eigensolver's some 9
+%              arrays of a node's m values (8 bytes each, m as
 %              LEADING_EIGENVECTORS takes it): its basis and products (6),
-%              the residual, the product's work buffer, the coarse problem
-%              and what the stages before left (3.28 GB at 1.86 MP on two
-%              scales, 7.90 GB at 4.5 MP, the memory that the weights stage
-%              left kept included);
+%              the product's work buffer, the start and the coarse problem
+%              (2.48 GB at 1.86 MP on two scales, 15.67 GB at 12 MP, the
+%              memory kept from the weights given back before the basis is
+%              made);
 % beside some 200 bytes a pixel of image, cues and embedding.
 pixels = nr * nc;
 side = 2 * opts.radius + 1;
@@ -34,8 +34,8 @@ else
 end
 m = k + max(3, ceil(k / 2));
 base = pixels * (120 + 32 * channels);
-fill = 36 + 6 * (scales == 2);
-needed = base + max(fill * pairs, 16 * pairs + 11 * 8 * m * nodes);
+fill = 36 + 12 * (scales == 2);
+needed = base + max(fill * pairs, 16 * pairs + 9 * 8 * m * nodes);
 available = proc_kilobytes('/proc/meminfo', 'MemAvailable');
 if isnan(available) && ispc && exist('memory', 'file')
   user = memory();

@@ -31,11 +31,16 @@ if ischar(scales)
   scales = 1 + (P > two_scales_above());
 end
 if isempty(opts.radius)
-  % 4 on two scales where they are taken for the memory of a large image
-  % (above TWO_SCALES_ABOVE, as 'auto' takes them), 6 otherwise: at radius 4
-  % a scene of nested squares at 240 x 320 and noise 0.10 scored an adjusted
-  % Rand index of 0.789 on either scale (EIGS the same), at 6 0.998
-  opts.radius = 6 - 2 * (scales == 2 && P > two_scales_above());
+  % 3 on two scales where they are taken for the memory of a large image
+  % (above TWO_SCALES_ABOVE, as 'auto' takes them), where the tiles carry
+  % the long links: the seven development scenes at 900 x 1200 and at
+  % 1182 x 1573, noise 0.02 to 0.20, scored the same adjusted Rand indices
+  % to three places at radius 3 as at 4, and the sample scaled to 1.86 and
+  % 4.5 MP mixed coins with background less (purity 0.981 and 0.973
+  % against 0.946 and 0.934), with 38 % fewer pairs. 6 otherwise: at radius
+  % 4 a scene of nested squares at 240 x 320 and noise 0.10 scored 0.789
+  % on either scale (EIGS the same), at 6 0.998
+  opts.radius = 6 - 3 * (scales == 2 && P > two_scales_above());
 end
 if isempty(opts.tol)
   % the block solver's, on both scales. The leading eigenvalues of an image
@@ -87,6 +92,10 @@ else
   stage_time(opts.verbose, sprintf('normalised affinity and %d constraints', size(op.A, 2)), t0);
 end
 s = op.s;
+% a large image gives the memory kept from one stage back before the next
+% (LEADING_EIGENVECTORS before the basis, and here after the eigenvectors),
+% where the next one's arrays do not fit in the holes the last one left
+op.giveBack = P > two_scales_above();
 
 t0 = tic;
 if automatic
@@ -103,6 +112,12 @@ else
   [V, ~, info] = leading_eigenvectors(op, k, opts, name);
 end
 clear op;
+if P > two_scales_above()
+  % the basis and the weights: the discretisation's arrays, of other
+  % sizes, fitted in their holes only in part (at 1.86 MP the stage's peak
+  % was 2.72 GB, given back 0.78 GB)
+  give_back_kept_memory();
+end
 stage_time(opts.verbose, sprintf('%d leading eigenvectors (%s%s), largest residual %.2g', ...
                                  size(V, 2), opts.solver, products_text(info), ...
                                  max(info.residuals)), t0);
@@ -129,8 +144,8 @@ end
 
 function pixels = two_scales_above()
 % The pixel count above which 'scales' 'auto' takes two: the single scale's
-% graph (radius 6) holds some 57 pairs a pixel against the two scales' 25
-% (radius 4) and the tiles' few, and from here its time and memory grow
+% graph (radius 6) holds some 85 pairs a pixel against the two scales' 25
+% (radius 3) and the tiles' few, and from here its time and memory grow
 % past the two scales'.
 pixels = 1e6;
 end

@@ -3,11 +3,10 @@ function stage_time(verbose, what, t0)
 % the memory the process held at its peak during the stage (MEMORY_PEAK,
 % restarted for the next stage), where the host tells. That memory holds
 % what the allocator keeps for reuse (KEEP_FREED_MEMORY, opened by the
-% caller until the segmentation ends): it is not given back between stages,
-% since the next stage's arrays would then fault in afresh (on the sample
-% scaled 4 x the eigenvector stage took 11.6 s after a return of the kept
-% memory, 9.3-9.5 s in it, at the same peak), so a stage's figure is at
-% least what the stages before it left kept.
+% caller until the segmentation ends), so a stage's figure is at least
+% what the stages before it left kept, but where the segmentation gives it
+% back (large images, before the eigensolver's basis and after the
+% eigenvectors).
 if verbose
   [bytes, kind] = memory_peak();
   if isnan(bytes)

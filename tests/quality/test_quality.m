@@ -60,11 +60,11 @@ for s = 1:numel (large)
     failures{end + 1} = sprintf ('%s at %s: %.3f', scene.name, where, score);
   end
 end
-% two scales at 240 x 320 (SEGMENT_MULTISCALE), the nested squares: with
-% the radius of large images (4), at noise 0.06, whose tiles across the
-% squares' edges left the start far from the fourth vector (0.79); with the
-% default radius below a million pixels (6), at noise 0.10, where radius 4
-% loses the fourth region on either scale (0.789)
+% two scales at 240 x 320 (SEGMENT_MULTISCALE), the nested squares: at
+% radius 4 and noise 0.06, whose tiles across the squares' edges left the
+% start far from the fourth vector (0.79); with the default radius below a
+% million pixels (6), at noise 0.10, where radius 4 loses the fourth region
+% on either scale (0.789)
 cases = {0.06, {'radius', 4}; 0.10, {}};
 for c = 1:rows (cases)
   scene = quality_scenes (cases{c, 1}, {'nested'}, [240 320]);
