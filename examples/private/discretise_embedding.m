@@ -3,7 +3,25 @@ function labels = discretise_embedding(V)
 % alternates the row-wise arg-max of V*R with the rotation R that best
 % aligns V with those labels (from the SVD of the label-grouped sums of V),
 % until the labels settle. R starts from k rows of V as far from each other
-% as can be found greedily.
+% as can be found greedily. Above SAMPLED rows the rotation is found on an
+% evenly spread subset of them (every s-th row, some SAMPLED in all), and
+% every row is labelled once by it: R is a k x k fit to sums over the
+% rows, which the subset estimates closely, and each round on all rows
+% made an n x k product and read V twice (on the sample scaled to 4.5 MP,
+% 46 rounds took 7.2 s of the 8.2 s stage).
+n = size(V, 1);
+if n > sampled()
+  R = rotation(V(1:ceil(n / sampled()):n, :));
+  labels = double(row_argmax(block_combine(V, R)));
+else
+  [~, labels] = rotation(V);
+  labels = double(labels);
+end
+end
+
+function [R, labels] = rotation(V)
+% The rotation R of V's rows at which the labels row_argmax(V*R) settle,
+% and those labels (int32).
 [n, k] = size(V);
 R = zeros(k);
 R(:, 1) = V(ceil(n / 2), :)';
@@ -26,5 +44,11 @@ for iteration = 1:100
   [U, ~, Z] = svd(label_block_sums(labels, V));
   R = Z * U';
 end
-labels = double(labels);
+end
+
+function rows = sampled()
+% The rows above which the rotation is found on a subset of them, about as
+% many as the subset holds (the sample itself, 116352 pixels, is labelled
+% on all of its rows).
+rows = 250000;
 end
