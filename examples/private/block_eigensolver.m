@@ -139,7 +139,8 @@ Gk = [];
 Mk = [];
 best = struct('residual', Inf, 'X', [], 'lambda', lambda);
 keepFrom = min(50, ceil(opts.maxIter / 2));
-for iteration = 1:opts.maxIter
+% one pass more than the iterations allowed, for the last block's residuals
+for iteration = 1:opts.maxIter + 1
   % AX - X*diag(lambda), in the basis's columns after X and P (2m - p >= m
   % of them are free): the products copied there, X*diag(-lambda) added to
   % them in place; the bits of the difference, without its arrays. Here,
@@ -148,8 +149,7 @@ for iteration = 1:opts.maxIter
   S(:, first:first + m - 1) = AS(:, 1:m);
   S = add_product(S, first, S, diag(-lambda));
   residuals = column_norms(S(:, first:first + m - 1)) / max(abs(lambda(1)), realmin);
-  current = true;
-  if all(residuals(1:k) <= opts.tol)
+  if all(residuals(1:k) <= opts.tol) || iteration > opts.maxIter
     break;
   end
   % the best block so far is what a stop at the cap returns: past the
@@ -242,7 +242,6 @@ for iteration = 1:opts.maxIter
   K = [C, steps];
   S = combine_in_place(S, K);
   AS = combine_in_place(AS, K);
-  current = false;
   Gk = K' * G * K;
   Gk = (Gk + Gk') / 2;
   Mk = K' * M * K;
@@ -261,13 +260,6 @@ for iteration = 1:opts.maxIter
     S = combine_in_place(S, Z(:, order));
     AS = combine_in_place(AS, Z(:, order));
   end
-end
-if ~current
-  % the last block's residuals, made as above
-  first = m + p + 1;
-  S(:, first:first + m - 1) = AS(:, 1:m);
-  S = add_product(S, first, S, diag(-lambda));
-  residuals = column_norms(S(:, first:first + m - 1)) / max(abs(lambda(1)), realmin);
 end
 info.residuals = residuals(1:k);
 % a copy, not a slice: a slice would keep all 3m columns of S alive in the
@@ -363,13 +355,8 @@ function [S, m] = orthonormal_start(S, m)
 % to unit length, those left below 1e-8 dropped, and made orthonormal twice,
 % since a column that was mostly in the span of the others is left small
 % and its rounding errors grow when it is scaled up.
-scale = 1 ./ max(column_norms(S(:, 1:m)), realmin);
-if size(S, 1) < short_rows()
-  S(:, 1:m) = broadcast_vector_op(S(:, 1:m), scale, '.*', 'row');
-else
-  % in place, through a slice of S's columns, which the call writes
-  broadcast_vector_op(S(:, 1:m), scale, '.*', 'row');
-end
+% in place, through a slice of S's columns, which the call writes
+broadcast_vector_op(S(:, 1:m), 1 ./ max(column_norms(S(:, 1:m)), realmin), '.*', 'row');
 kept = column_norms(S(:, 1:m)) > 1e-8;
 if ~all(kept)
   S = compact_in_place(S, 1, kept);
@@ -409,8 +396,7 @@ function S = compact_in_place(S, first, active)
 % a copy of them beside S was the eigenvector stage's peak (0.16 GB on the
 % sample scaled 4 x, where the coarse start has some vectors converged from
 % the first iteration on).
-% a range (a slice where it indexes; a range's sum with a number is not)
-columns = first:first + numel(active) - 1;
+columns = first:first + numel(active) - 1;  % a range: a slice where it indexes
 if size(S, 1) < short_rows()
   S(:, first:first + nnz(active) - 1) = S(:, columns(active));
 else

@@ -95,7 +95,8 @@ s = op.s;
 % a large image gives the memory kept from one stage back before the next
 % (LEADING_EIGENVECTORS before the basis, and here after the eigenvectors),
 % where the next one's arrays do not fit in the holes the last one left
-op.giveBack = P > two_scales_above();
+giveBack = P > two_scales_above();
+op.giveBack = giveBack;
 
 t0 = tic;
 if automatic
@@ -112,7 +113,7 @@ else
   [V, ~, info] = leading_eigenvectors(op, k, opts, name);
 end
 clear op;
-if P > two_scales_above()
+if giveBack
   % the basis and the weights: the discretisation's arrays, of other
   % sizes, fitted in their holes only in part (at 1.86 MP the stage's peak
   % was 2.72 GB, given back 0.78 GB)
