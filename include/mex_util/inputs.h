@@ -98,6 +98,21 @@ void requireFullDoubleMatrix(const mxArray *a, const char *id, const char *what)
   }
 }
 
+// A full real double or single matrix (a block of vectors that may be held
+// in single precision to halve its memory); true for single.
+template <class Calls = HostCalls>
+bool requireFullRealMatrix(const mxArray *a, const char *id, const char *what) {
+  if (a == nullptr || !(mxIsDouble(a) || mxIsSingle(a)) || Calls::sparse(a) ||
+      Calls::complex(a)) {
+    mexErrMsgIdAndTxt(id, "%s must be a full real double or single array.", what);
+  }
+  if (mxGetNumberOfDimensions(a) != 2) {
+    mexErrMsgIdAndTxt(id, "%s must be a matrix; got an array of %d dimensions.", what,
+                      static_cast<int>(mxGetNumberOfDimensions(a)));
+  }
+  return mxIsSingle(a);
+}
+
 // At least count elements in a; why says what they stand for ("as many as
 // W (input 2) has rows").
 template <class Calls = HostCalls>
