@@ -2,9 +2,10 @@
 // order) returns R + P*(inv(A) - I)*P'*R, P the n x m aggregation whose row
 // i holds weight(i) in column block(i), and A the m x m matrix with
 // U'*U = A(order, order) (U upper triangular, chol's factor with 'vector');
-// without an output the result goes over R's own storage. Every input is
-// checked against what the kernel reads before anything is written; the
-// work buffer is freed before the call returns. Calls the host directly.
+// without an output the result goes over R's own storage. R is double or
+// single, and Z of R's class. Every input is checked against what the kernel
+// reads before anything is written; the work buffer is freed before the call
+// returns. Calls the host directly.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -63,13 +64,34 @@ void requireUpperTriangular(const mxArray *U, std::size_t m) {
   }
 }
 
+// Whether R's elements and those of another full double input overlap in
+// memory. Counted in bytes, by R's own element size: shareStorage counts
+// doubles, and a single R spans half as many bytes as that.
+bool sharesStorage(const mxArray *R, const mxArray *other) {
+  const std::size_t rBytes = mxGetNumberOfElements(R) * mxGetElementSize(R);
+  const std::size_t otherBytes = mxGetNumberOfElements(other) * sizeof(double);
+  if (rBytes == 0 || otherBytes == 0) return false;
+  const auto r0 = reinterpret_cast<std::uintptr_t>(mxGetData(R));
+  const auto other0 = reinterpret_cast<std::uintptr_t>(mxGetData(other));
+  return r0 < other0 + otherBytes && other0 < r0 + rBytes;
+}
+
+// The kernel on R's elements, of type Real, into Z's (R's own, in place).
+template <class Real>
+void correct(const mxArray *R, const mxArray *block, const mxArray *weight, const mxArray *U,
+             const double *order, int threads, double *work, void *Z) {
+  const pixgraph::CoarseFactor<mwIndex> factor{mxGetM(U), mxGetPr(U), mxGetIr(U), mxGetJc(U)};
+  pixgraph::coarseCorrection<mwIndex>(mxGetM(R), mxGetN(R), static_cast<const Real *>(mxGetData(R)),
+                                      mxGetPr(block), mxGetPr(weight), factor, order, threads, work,
+                                      static_cast<Real *>(Z));
+}
+
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (nrhs != 5) mexErrMsgIdAndTxt("coarse_correction:nargin", "%s; got %d.", kUsage, nrhs);
-  const mxArray *R = prhs[0], *block = prhs[1], *weight = prhs[2], *U = prhs[3],
-                *order = prhs[4];
-  pixgraph::requireFullDoubleMatrix(R, "coarse_correction:input", "R (input 1)");
+  const mxArray *R = prhs[0], *block = prhs[1], *weight = prhs[2], *U = prhs[3], *order = prhs[4];
+  const bool single = pixgraph::requireFullRealMatrix(R, "coarse_correction:input", "R (input 1)");
   pixgraph::requireSparseDouble(U, "coarse_correction:input", "U (input 4)");
   if (mxIsComplex(U)) {
     mexErrMsgIdAndTxt("coarse_correction:input", "U (input 4) must be a real sparse matrix.");
@@ -87,7 +109,7 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   const bool inPlace = nlhs == 0;
   if (inPlace) {
     for (const mxArray *other : {block, weight, order}) {
-      if (pixgraph::shareStorage(R, other)) {
+      if (sharesStorage(R, other)) {
         mexErrMsgIdAndTxt("coarse_correction:shared",
                           "In place, R (input 1) must not share its storage with another input; "
                           "pass a copy or ask for the result.");
@@ -127,7 +149,9 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
 
   mxArray *Z = nullptr;
   if (!inPlace) {
-    Z = mxCreateDoubleMatrix(static_cast<mwSize>(n), static_cast<mwSize>(b), mxREAL);
+    const auto zRows = static_cast<mwSize>(n), zColumns = static_cast<mwSize>(b);
+    Z = single ? mxCreateNumericMatrix(zRows, zColumns, mxSINGLE_CLASS, mxREAL)
+               : mxCreateDoubleMatrix(zRows, zColumns, mxREAL);
     if (Z == nullptr) {
       mxFree(work);
       mexErrMsgIdAndTxt("coarse_correction:outOfMemory",
@@ -138,10 +162,12 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
     const pixgraph::parallel::Blocks rows = pixgraph::coarseRowBlocks(n, b);
     const int threads =
         pixgraph::callThreads(rows.work, rows.count, pixgraph::parallel::kStreamingGrain);
-    const pixgraph::CoarseFactor<mwIndex> factor{m, mxGetPr(U), mxGetIr(U), mxGetJc(U)};
-    pixgraph::coarseCorrection<mwIndex>(n, b, mxGetPr(R), mxGetPr(block), mxGetPr(weight),
-                                        factor, o, threads, work,
-                                        inPlace ? mxGetPr(R) : mxGetPr(Z));
+    void *out = mxGetData(inPlace ? R : Z);
+    if (single) {
+      correct<float>(R, block, weight, U, o, threads, work, out);
+    } else {
+      correct<double>(R, block, weight, U, o, threads, work, out);
+    }
   }
   if (work != nullptr) mxFree(work);
   if (!inPlace) plhs[0] = Z;

@@ -11,12 +11,18 @@
 // sums in node order); the two triangular solves on all columns at once, in
 // groups of up to four columns stored row by row (one pass over U a group);
 // and Z, the nodes cut into blocks of rows. Z may be R itself.
+//
+// R and Z hold doubles or singles (a block kept in single precision to halve
+// its memory). Either way R's values are read as doubles, every sum and
+// solve is the double one, and each value of Z is made in double and rounded
+// once to Z's type: a single R gives the double result of its values, rounded.
 #ifndef PIXGRAPH_OPERATORS_COARSE_CORRECTION_KERNEL_H
 #define PIXGRAPH_OPERATORS_COARSE_CORRECTION_KERNEL_H
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "operators/sparse_columns.h"
 #include "parallel/parallel.h"
@@ -94,11 +100,13 @@ inline parallel::Blocks coarseRowBlocks(std::size_t n, std::size_t b) {
 // checked to lie in 1 .. m); order[i] - 1 likewise the node of U's row i.
 // work holds 3*m*b doubles: the restriction (m x b by columns), the solves
 // (m x b in groups) and the correction (m x b by rows). Z (n x b by
-// columns) may be R.
-template <class Index>
-void coarseCorrection(std::size_t n, std::size_t b, const double *R, const double *block,
+// columns) may be R; both hold Real, double or float.
+template <class Index, class Real>
+void coarseCorrection(std::size_t n, std::size_t b, const Real *R, const double *block,
                       const double *weight, const CoarseFactor<Index> &U, const double *order,
-                      int threads, double *work, double *Z) {
+                      int threads, double *work, Real *Z) {
+  static_assert(std::is_same<Real, double>::value || std::is_same<Real, float>::value,
+                "R and Z hold doubles or singles");
   const std::size_t m = U.n;
   if (n == 0 || b == 0) return;
   const auto node = [block](std::size_t i) { return static_cast<std::size_t>(block[i]) - 1; };
@@ -114,8 +122,8 @@ void coarseCorrection(std::size_t n, std::size_t b, const double *R, const doubl
     for (std::size_t j = columns.bounds[cb]; j < columns.bounds[cb + 1]; ++j) {
       double *c = restricted + j * m;
       std::fill(c, c + m, 0.0);
-      const double *r = R + j * n;
-      for (std::size_t i = 0; i < n; ++i) c[node(i)] += weight[i] * r[i];
+      const Real *r = R + j * n;
+      for (std::size_t i = 0; i < n; ++i) c[node(i)] += weight[i] * static_cast<double>(r[i]);
     }
   });
 
@@ -139,13 +147,14 @@ void coarseCorrection(std::size_t n, std::size_t b, const double *R, const doubl
     }
   });
 
-  // Z = R + P*correction, by blocks of nodes.
+  // Z = R + P*correction, by blocks of nodes; each value rounded once to Real.
   const parallel::Blocks rows = coarseRowBlocks(n, b);
   parallel::runBlocks(rows.count, threads, [&](int rb) {
     for (std::size_t i = rows.bounds[rb]; i < rows.bounds[rb + 1]; ++i) {
       const double *e = correction + node(i) * b;
       const double w = weight[i];
-      for (std::size_t j = 0; j < b; ++j) Z[i + j * n] = R[i + j * n] + w * e[j];
+      for (std::size_t j = 0; j < b; ++j)
+        Z[i + j * n] = static_cast<Real>(static_cast<double>(R[i + j * n]) + w * e[j]);
     }
   });
 }

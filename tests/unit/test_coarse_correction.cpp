@@ -1,17 +1,22 @@
 // coarse_correction through the own host: the worked example, random coarse
 // problems (dense and banded factors, permuted) against a dense solve, the
-// in-place form against the result, the empty sizes, the refused inputs and
-// the failed allocations, in place leaving R as it was.
+// in-place form against the result, a single R against the double result
+// rounded at every thread count, the empty sizes, the refused inputs and the
+// failed allocations, in place leaving R as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "gateway_checks.h"
+#include "operators/coarse_correction_kernel.h"
 #include "sparse_reference.h"
+#include "thread_env.h"
 
 using namespace mexhost;
 using gateway::args;
@@ -81,6 +86,23 @@ std::vector<double> expected(const Coarse &c, std::size_t n, std::size_t b,
   return Z;
 }
 
+// The bits of every element of a full single array.
+std::vector<std::uint32_t> singleBits(const mxArray *a) {
+  std::vector<std::uint32_t> bits(mxGetNumberOfElements(a));
+  if (!bits.empty()) std::memcpy(bits.data(), mxGetData(a), bits.size() * sizeof(float));
+  return bits;
+}
+
+// The bits of each value rounded to single.
+std::vector<std::uint32_t> roundedBits(const std::vector<double> &v) {
+  std::vector<std::uint32_t> bits(v.size());
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    const float x = static_cast<float>(v[k]);
+    std::memcpy(&bits[k], &x, sizeof x);
+  }
+  return bits;
+}
+
 }  // namespace
 
 TEST(CoarseCorrection, TheWorkedExample) {
@@ -145,6 +167,69 @@ TEST(CoarseCorrection, AgainstADenseSolve) {
   }
 }
 
+// A single R gives the double call's result on R's values with each value
+// rounded once to single, with an output (R kept) and in place, at every
+// thread count of the tests: rows enough that the last step is cut into
+// blocks shared among threads, and the restriction's columns too where there
+// are several; one column, a group of three, of four, four and one, and
+// three groups and one.
+TEST(CoarseCorrection, SingleIsTheDoubleResultRounded) {
+  const std::size_t n = std::size_t(1) << 18, m = 64;
+  std::mt19937 gen(43);
+  const Coarse coarse = coarseProblem(m, 5, gen);
+  std::vector<double> block(n);
+  std::uniform_int_distribution<std::size_t> pick(1, m);
+  for (double &k : block) k = static_cast<double>(pick(gen));
+  ArrayPtr blockIn = column(block), weightIn = column(reference::randomVector(n, gen));
+  ArrayPtr U = factorOf(coarse), order = orderOf(coarse);
+  for (std::size_t b : {1, 3, 4, 5, 13}) {
+    const std::string what = std::to_string(b) + " columns";
+    const pixgraph::parallel::Blocks rows = pixgraph::coarseRowBlocks(n, b);
+    ASSERT_GE(pixgraph::parallel::threadsFor(rows.work, rows.count, 15,
+                                             pixgraph::parallel::kStreamingGrain),
+              4)
+        << what;
+    // R's values are singles, so the double call reads what the single one does.
+    std::vector<double> R = reference::randomVector(n * b, gen);
+    for (double &x : R) x = static_cast<float>(x);
+    const auto rows32 = static_cast<mwSize>(n), columns32 = static_cast<mwSize>(b);
+    ArrayPtr Rdouble = dense(rows32, columns32, R);
+    std::vector<std::uint32_t> want;
+    {
+      threads::Scoped one(1);
+      const CallResult r =
+          plugin("coarse_correction")
+              .call(1, {Rdouble.get(), blockIn.get(), weightIn.get(), U.get(), order.get()});
+      ASSERT_TRUE(r.ok) << what << ", double: " << r.errorText;
+      want = roundedBits(values(r.out(0)));
+    }
+    const std::vector<std::uint32_t> kept = roundedBits(R);
+    for (int count : threads::counts()) {
+      threads::Scoped scoped(count);
+      const std::string at = what + ", " + std::to_string(count) + " threads";
+      ArrayPtr Rsingle = numeric(mxSINGLE_CLASS, rows32, columns32, R);
+      const CallResult r =
+          plugin("coarse_correction")
+              .call(1, {Rsingle.get(), blockIn.get(), weightIn.get(), U.get(), order.get()});
+      ASSERT_TRUE(r.ok) << at << ": " << r.errorText;
+      EXPECT_EQ(r.leftBlocks, 0) << at;
+      EXPECT_EQ(r.leftArrays, 0) << at;
+      ASSERT_TRUE(mxIsSingle(r.out(0))) << at;
+      ASSERT_EQ(mxGetM(r.out(0)), n) << at;
+      ASSERT_EQ(mxGetN(r.out(0)), b) << at;
+      EXPECT_TRUE(singleBits(r.out(0)) == want) << at << ": not the double result rounded";
+      EXPECT_TRUE(singleBits(Rsingle.get()) == kept) << at << ": R changed";
+
+      const CallResult in =
+          plugin("coarse_correction")
+              .call(0, {Rsingle.get(), blockIn.get(), weightIn.get(), U.get(), order.get()});
+      ASSERT_TRUE(in.ok) << at << ", in place: " << in.errorText;
+      EXPECT_EQ(in.leftBlocks, 0) << at;
+      EXPECT_TRUE(singleBits(Rsingle.get()) == want) << at << ": in place, not the result's bits";
+    }
+  }
+}
+
 TEST(CoarseCorrection, EmptySizes) {
   ArrayPtr one = sparse(1, 1, {0, 1}, {0}, {2.0});
   struct Case {
@@ -154,18 +239,22 @@ TEST(CoarseCorrection, EmptySizes) {
   const Case cases[] = {{"no rows, no coarse nodes", 0, 3, 0},
                         {"no rows", 0, 2, 1},
                         {"no columns", 2, 0, 1}};
-  for (const Case &c : cases) {
-    ArrayPtr U = c.m == 0 ? sparse(0, 0, {0}, {}, {}) : sparse(1, 1, {0, 1}, {0}, {2.0});
-    const std::vector<double> ones(static_cast<std::size_t>(c.n), 1.0);
-    const CallResult r = gateway::call(
-        "coarse_correction", 1,
-        args(dense(c.n, c.b, {}), dense(c.n, 1, ones), dense(c.n, 1, ones), std::move(U),
-             dense(c.m, 1, std::vector<double>(static_cast<std::size_t>(c.m), 1.0))));
-    ASSERT_TRUE(r.ok) << c.what << ": " << r.errorText;
-    EXPECT_EQ(mxGetM(r.out(0)), c.n) << c.what;
-    EXPECT_EQ(mxGetN(r.out(0)), c.b) << c.what;
-    EXPECT_EQ(r.leftBlocks, 0) << c.what;
-  }
+  // The result is of R's class, empty as well.
+  for (const mxClassID id : {mxDOUBLE_CLASS, mxSINGLE_CLASS})
+    for (const Case &c : cases) {
+      const std::string what = c.what + (id == mxSINGLE_CLASS ? ", single R" : "");
+      ArrayPtr U = c.m == 0 ? sparse(0, 0, {0}, {}, {}) : sparse(1, 1, {0, 1}, {0}, {2.0});
+      const std::vector<double> ones(static_cast<std::size_t>(c.n), 1.0);
+      const CallResult r = gateway::call(
+          "coarse_correction", 1,
+          args(numeric(id, c.n, c.b, {}), dense(c.n, 1, ones), dense(c.n, 1, ones), std::move(U),
+               dense(c.m, 1, std::vector<double>(static_cast<std::size_t>(c.m), 1.0))));
+      ASSERT_TRUE(r.ok) << what << ": " << r.errorText;
+      EXPECT_EQ(mxGetClassID(r.out(0)), id) << what;
+      EXPECT_EQ(mxGetM(r.out(0)), c.n) << what;
+      EXPECT_EQ(mxGetN(r.out(0)), c.b) << what;
+      EXPECT_EQ(r.leftBlocks, 0) << what;
+    }
 }
 
 TEST(CoarseCorrection, Errors) {
@@ -184,7 +273,21 @@ TEST(CoarseCorrection, Errors) {
       {"four inputs", args(R(), block(), weight(), U()),
        exactly("coarse_correction:nargin", usage + "; got 4.")},
       {"null R", args(nullptr, block(), weight(), U(), order()),
-       exactly("coarse_correction:input", "R (input 1) must be a full real double array.")},
+       exactly("coarse_correction:input",
+               "R (input 1) must be a full real double or single array.")},
+      {"int32 R", args(numeric(mxINT32_CLASS, 3, 1, {1, 0, 0}), block(), weight(), U(), order()),
+       exactly("coarse_correction:input",
+               "R (input 1) must be a full real double or single array.")},
+      {"complex single R",
+       args(ArrayPtr(mxCreateNumericMatrix(3, 1, mxSINGLE_CLASS, mxCOMPLEX)), block(), weight(),
+            U(), order()),
+       exactly("coarse_correction:input",
+               "R (input 1) must be a full real double or single array.")},
+      {"single R of 3 dimensions",
+       args(numericND(mxSINGLE_CLASS, {3, 1, 2}, {1, 0, 0, 0, 1, 0}), block(), weight(), U(),
+            order()),
+       exactly("coarse_correction:input",
+               "R (input 1) must be a matrix; got an array of 3 dimensions.")},
       {"sparse R", args(sparse(3, 1, {0, 1}, {0}, {1.0}), block(), weight(), U(), order()),
        withId("coarse_correction:input")},
       {"complex R", args(complexDense(3, 1, {1, 0, 0}, {0, 1, 0}), block(), weight(), U(), order()),
@@ -264,18 +367,21 @@ TEST(CoarseCorrection, FailedAllocations) {
       {1, 1, "Not enough memory for the 3 x 1 result."},
       {0, 0, "Not enough memory for the work buffer (6 values)."},
   };
-  for (const Case &c : cases) {
-    ArrayPtr R = column({1, 0, 0});
-    ArrayPtr block = column({1, 1, 2}), weight = column({1, 1, 1}), order = dense(1, 2, {1, 2});
-    ArrayPtr U = sparse(2, 2, {0, 1, 3}, {0, 0, 1}, {s, 1 / s, std::sqrt(1.5)});
-    const CallResult r =
-        plugin("coarse_correction")
-            .call(c.nlhs, {R.get(), block.get(), weight.get(), U.get(), order.get()},
-                  CallOptions{c.failAt});
-    EXPECT_EQ(r.errorId, "coarse_correction:outOfMemory") << c.failAt;
-    EXPECT_EQ(r.errorText, c.text) << c.failAt;
-    EXPECT_EQ(r.leftBlocks, 0) << c.failAt;
-    EXPECT_EQ(r.leftArrays, 0) << c.failAt;
-    EXPECT_EQ(values(R.get()), std::vector<double>({1, 0, 0})) << c.failAt << ": R written";
-  }
+  for (const mxClassID id : {mxDOUBLE_CLASS, mxSINGLE_CLASS})
+    for (const Case &c : cases) {
+      const std::string what =
+          std::to_string(c.failAt) + (id == mxSINGLE_CLASS ? ", single R" : "");
+      ArrayPtr R = numeric(id, 3, 1, {1, 0, 0});
+      ArrayPtr block = column({1, 1, 2}), weight = column({1, 1, 1}), order = dense(1, 2, {1, 2});
+      ArrayPtr U = sparse(2, 2, {0, 1, 3}, {0, 0, 1}, {s, 1 / s, std::sqrt(1.5)});
+      const CallResult r =
+          plugin("coarse_correction")
+              .call(c.nlhs, {R.get(), block.get(), weight.get(), U.get(), order.get()},
+                    CallOptions{c.failAt});
+      EXPECT_EQ(r.errorId, "coarse_correction:outOfMemory") << what;
+      EXPECT_EQ(r.errorText, c.text) << what;
+      EXPECT_EQ(r.leftBlocks, 0) << what;
+      EXPECT_EQ(r.leftArrays, 0) << what;
+      EXPECT_EQ(values(R.get()), std::vector<double>({1, 0, 0})) << what << ": R written";
+    }
 }
