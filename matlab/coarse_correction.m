@@ -15,8 +15,17 @@
 %   Each sum is taken in an order fixed by the sizes alone, so Z has the
 %   same bits whatever the number of threads (OMP_NUM_THREADS, or
 %   maxNumCompThreads in MATLAB).
+%   R may be single, to hold a long block in half the memory: its values
+%   are read as they are, the sums and solves are made in double as for a
+%   double R, and each value of Z is made in double and rounded once to
+%   single. So COARSE_CORRECTION(R, ...) for a single R is bit for bit
+%   SINGLE(COARSE_CORRECTION(DOUBLE(R), ...)), and the form without an
+%   output writes those values into the single R's own storage. In Octave
+%   a slice of columns such as S(:, 5:9) shares S's storage, so the form
+%   without an output on it writes those columns of S; in MATLAB a slice
+%   is a copy.
 %
-%   R       full real double n x b matrix.
+%   R       full real double or single n x b matrix.
 %   BLOCK   full real double, n values: the column of P (1 to m) of every
 %           row of R.
 %   WEIGHT  full real double, n values: P's entry in that column.
@@ -25,20 +34,23 @@
 %           gives Inf or NaN in Z.
 %   ORDER   full real double, m values: a permutation of 1 to m.
 %
-%   Z       full double n x b. Within a few rounding errors, times the
-%           condition of A, of R + P*(A\(P'*R)) - P*(P'*R).
+%   Z       full n x b, of R's class (double or single). For a double R,
+%           within a few rounding errors, times the condition of A, of
+%           R + P*(A\(P'*R)) - P*(P'*R); for a single R, that double
+%           result rounded to single.
 %
 %   Errors: coarse_correction:nargin unless there are five inputs;
-%   coarse_correction:input for an input of the wrong class (R not a full
-%   real double matrix, U not a real sparse double matrix, BLOCK, WEIGHT or
-%   ORDER not full real double); coarse_correction:size when U is not
-%   square, BLOCK or WEIGHT do not hold a value for every row of R, or
-%   ORDER one for every row of U; coarse_correction:nodes for a BLOCK value
-%   that is not a whole number from 1 to m; coarse_correction:triangular
-%   when a column of U holds an entry below its diagonal or does not end
-%   with its diagonal; coarse_correction:order when ORDER is not a
-%   permutation of 1 to m; coarse_correction:shared when, in place, R shares
-%   its storage with another input; coarse_correction:outOfMemory.
+%   coarse_correction:input for an input of the wrong class or shape (R not
+%   a full real double or single matrix, U not a real sparse double matrix,
+%   BLOCK, WEIGHT or ORDER not full real double); coarse_correction:size
+%   when U is not square, BLOCK or WEIGHT do not hold a value for every row
+%   of R, or ORDER one for every row of U; coarse_correction:nodes for a
+%   BLOCK value that is not a whole number from 1 to m;
+%   coarse_correction:triangular when a column of U holds an entry below
+%   its diagonal or does not end with its diagonal; coarse_correction:order
+%   when ORDER is not a permutation of 1 to m; coarse_correction:shared
+%   when, in place, R shares its storage with another input;
+%   coarse_correction:outOfMemory.
 %
 %   Example:
 %     >> A = [2 1; 1 2];  [U, ~, order] = chol(sparse(A), 'vector');
@@ -54,6 +66,12 @@
 %     >> want = R + P * (A \ (P' * R)) - P * (P' * R);
 %     >> coarse_correction(R, [1 1 2 2 3 3], ones(6, 1), U, order);   % R is now Z
 %     >> disp(max(max(abs(R - want))) < 1e-12)
+%     1
+%
+%     >> S = single(rand(6, 2));  blk = [1 1 2 2 3 3];  w = ones(6, 1);
+%     >> Z = coarse_correction(S, blk, w, U, order);
+%     >> disp(class(Z)), disp(isequal(Z, single(coarse_correction(double(S), blk, w, U, order))))
+%     single
 %     1
 %
 %
