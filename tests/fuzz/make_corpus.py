@@ -486,6 +486,13 @@ SEEDS = {
                             num("double", [0, 0], []), UPPER2, row([1, 2])]),
         "order_repeated": call(1, [col("double", [1, 0, 0]), col("double", [1, 1, 2]),
                                    col("double", [1, 1, 1]), UPPER2, row([2, 2])]),
+        # A block held in single precision: a single result, and in place.
+        "single_two_columns": call(1, [num("single", [3, 2], [1, 0, 0, 0, 1, -1]),
+                                       col("double", [2, 1, 2]), col("double", [0.5, -1, 2]),
+                                       UPPER2, row([2, 1])]),
+        "single_in_place": call(0, [num("single", [3, 2], [1, 0, 0, 0, 1, -1]),
+                                    col("double", [1, 1, 2]), col("double", [1, 1, 1]),
+                                    UPPER2, row([1, 2])]),
     },
     "coarse_restriction": {
         "usage_example": call(1, [EXAMPLE3, row([1, 1, 2]), row([1, 1, 1]), scalar(2)]),
@@ -800,6 +807,14 @@ SHARED_SEEDS = {
                                     col("double", [(k * 5) % 8 + 1 for k in range(64)]),
                                     col("double", small_ints(64, 15)), BIDIAGONAL8,
                                     row(list(range(1, 9)))]),
+        "shared_single_tall": call(1, [num("single", [64, 5], small_ints(320, 16)),
+                                       col("double", [k // 8 + 1 for k in range(64)]),
+                                       col("double", small_ints(64, 17)), BIDIAGONAL8,
+                                       row([3, 1, 4, 8, 5, 2, 6, 7])]),
+        "shared_single_in_place": call(0, [num("single", [64, 4], small_ints(256, 18)),
+                                           col("double", [(k * 5) % 8 + 1 for k in range(64)]),
+                                           col("double", small_ints(64, 19)), BIDIAGONAL8,
+                                           row(list(range(1, 9)))]),
     },
     "coarse_restriction": {
         "shared_band": call(1, [band(16, 16), col("double", [k // 4 + 1 for k in range(16)]),
