@@ -71,7 +71,7 @@ function test_block_combine ()
   for s = [0 4 4 1; 1 2 1 1; 1 13 13 4; 70 8 4 4; 130 13 4 13; 20001 26 13 13]'
     n = s(1); c = s(2); p = s(3); r = s(4);
     A = single (rand (n, c) - 0.5);
-    for k = {rand(p, r) - 0.5, single(rand (p, r) - 0.5)}
+    for k = {rand(p, r) - 0.5, single(rand(p, r) - 0.5)}
       K = k{1};
       product = block_combine (double (A(:, 1:p)), double (K));
       what = sprintf ('%d x %d A, %d x %d %s K', s, class (K));
