@@ -1,10 +1,12 @@
 // Gateway of block_combine: Y = block_combine(A, K) returns A*K for a tall,
-// thin full real double block of vectors A (n x p) and a small p x r K;
-// block_combine(A, K) without an output overwrites A(:, 1:r) with
+// thin full real double or single block of vectors A (n x p) and a small
+// p x r K; block_combine(A, K) without an output overwrites A(:, 1:r) with
 // A(:, 1:p)*K in A's own storage; block_combine(A, K, Y, first) without an
-// output adds A(:, 1:p)*K to Y(:, first:first+r-1) in Y's own storage, Y
-// possibly A itself. Shared among threads by blocks of rows, with the same
-// bits at every thread count. Calls the host directly.
+// output adds A(:, 1:p)*K to Y(:, first:first+r-1) in Y's own storage, Y of
+// A's class and possibly A itself. Every value is made in double from the
+// exact values of single inputs and rounded once where it is stored in a
+// single array. Shared among threads by blocks of rows, with the same bits
+// at every thread count. Calls the host directly.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,19 +20,52 @@ namespace {
 
 unsigned long long wide(std::size_t k) { return static_cast<unsigned long long>(k); }
 
-// The work buffer of the forms that write in place: a panel of rows for
-// every row block and, when K shares the storage written, a copy of K, since
-// the rows written would change the coefficients read. Taken before anything
-// is written; K then points at the copy. Free it with mxFree.
-double *takeWork(const pixgraph::parallel::Blocks &blocks, std::size_t p, std::size_t r,
-                 bool copyK, const double *&k) {
-  const std::uint64_t panels =
-      static_cast<std::uint64_t>(blocks.count) * pixgraph::combinePanelSize(r);
-  const std::uint64_t values = panels + (copyK ? static_cast<std::uint64_t>(p) * r : 0);
+const char *className(bool single) { return single ? "single" : "double"; }
+
+// The elements of a full array of element type T.
+template <class T>
+T *elements(const mxArray *a) {
+  return static_cast<T *>(mxGetData(a));
+}
+
+// Whether the elements of two full arrays overlap in memory (the same
+// variable given twice, or two that share their data), whatever their
+// classes.
+bool shareElements(const mxArray *a, const mxArray *b) {
+  const std::size_t na = mxGetNumberOfElements(a) * mxGetElementSize(a);
+  const std::size_t nb = mxGetNumberOfElements(b) * mxGetElementSize(b);
+  if (na == 0 || nb == 0) return false;
+  const auto a0 = reinterpret_cast<std::uintptr_t>(mxGetData(a));
+  const auto b0 = reinterpret_cast<std::uintptr_t>(mxGetData(b));
+  return a0 < b0 + nb && b0 < a0 + na;
+}
+
+// The work buffer of a call: panels values, a panel of rows for every row
+// block of the forms that write in place (none with an output), then, with
+// copyK, K's values as doubles: for a single K (each value exactly its
+// double), and for a K that shares the storage written, since the rows
+// written would change the coefficients read. Taken before anything is
+// written; k then points at the copy. Null when nothing is needed; free it
+// with mxFree.
+double *takeWork(std::uint64_t panels, const mxArray *K, bool copyK, const double *&k) {
+  const std::size_t count = mxGetNumberOfElements(K);
+  const std::uint64_t values = panels + (copyK ? count : 0);
+  if (values == 0) {
+    // An empty K with an output: no coefficient is read.
+    static const double none = 0;
+    if (copyK) k = &none;
+    return nullptr;
+  }
   double *work = nullptr;
   if (values <= SIZE_MAX / sizeof(double))
     work = static_cast<double *>(mxMalloc(static_cast<std::size_t>(values) * sizeof(double)));
   if (work == nullptr) {
+    if (panels == 0) {
+      mexErrMsgIdAndTxt("block_combine:outOfMemory",
+                        "Not enough memory for the values of K (input 2) as doubles (%llu "
+                        "values).",
+                        static_cast<unsigned long long>(values));
+    }
     mexErrMsgIdAndTxt("block_combine:outOfMemory",
                       "Not enough memory for the work buffer of the rows written in place (%llu "
                       "values).",
@@ -38,16 +73,32 @@ double *takeWork(const pixgraph::parallel::Blocks &blocks, std::size_t p, std::s
   }
   if (copyK) {
     double *kept = work + panels;
-    std::memcpy(kept, k, p * r * sizeof(double));
+    if (mxIsSingle(K)) {
+      const float *from = elements<const float>(K);
+      for (std::size_t e = 0; e < count; ++e) kept[e] = from[e];
+    } else {
+      std::memcpy(kept, mxGetPr(K), count * sizeof(double));
+    }
     k = kept;
   }
   return work;
 }
 
-// block_combine(A, K, Y, first): A(:, 1:p)*K added to Y(:, first:first+r-1).
-void addInto(const mxArray *const prhs[]) {
+// The panels of the work buffer of the forms that write in place.
+std::uint64_t panelValues(const pixgraph::parallel::Blocks &blocks, std::size_t r) {
+  return static_cast<std::uint64_t>(blocks.count) * pixgraph::combinePanelSize(r);
+}
+
+// block_combine(A, K, Y, first): A(:, 1:p)*K added to Y(:, first:first+r-1),
+// Y of A's class (single).
+void addInto(const mxArray *const prhs[], bool single, bool singleK) {
   const mxArray *A = prhs[0], *K = prhs[1], *Y = prhs[2];
-  pixgraph::requireFullDoubleMatrix(Y, "block_combine:input", "Y (input 3)");
+  const bool singleY = pixgraph::requireFullRealMatrix(Y, "block_combine:input", "Y (input 3)");
+  if (singleY != single) {
+    mexErrMsgIdAndTxt("block_combine:input",
+                      "Y (input 3) must be a %s matrix, as A (input 1) is; got a %s one.",
+                      className(single), className(singleY));
+  }
   const double first = pixgraph::readNumber(prhs[3], "block_combine:input", "first (input 4)");
   const std::size_t n = mxGetM(A), c = mxGetN(A), p = mxGetM(K), r = mxGetN(K);
   if (p > c) {
@@ -62,10 +113,16 @@ void addInto(const mxArray *const prhs[]) {
   const pixgraph::parallel::Blocks blocks = pixgraph::combineBlocks(n, p, r);
   const int threads =
       pixgraph::callThreads(blocks.work, blocks.count, pixgraph::parallel::kStreamingGrain);
-  const double *k = mxGetPr(K);
-  double *work = takeWork(blocks, p, r, pixgraph::shareStorage(Y, K), k);
-  double *target = mxGetPr(Y) + (static_cast<std::size_t>(first) - 1) * n;
-  pixgraph::blockCombineAdd(blocks, threads, n, p, r, mxGetPr(A), k, target, work);
+  const double *k = singleK ? nullptr : mxGetPr(K);
+  double *work = takeWork(panelValues(blocks, r), K, singleK || shareElements(Y, K), k);
+  const std::size_t offset = (static_cast<std::size_t>(first) - 1) * n;
+  if (single) {
+    pixgraph::blockCombineAdd(blocks, threads, n, p, r, elements<const float>(A), k,
+                              elements<float>(Y) + offset, work);
+  } else {
+    pixgraph::blockCombineAdd(blocks, threads, n, p, r, elements<const double>(A), k,
+                              elements<double>(Y) + offset, work);
+  }
   mxFree(work);
 }
 
@@ -79,10 +136,10 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
                       nrhs, nlhs);
   }
   const mxArray *A = prhs[0], *K = prhs[1];
-  pixgraph::requireFullDoubleMatrix(A, "block_combine:input", "A (input 1)");
-  pixgraph::requireFullDoubleMatrix(K, "block_combine:input", "K (input 2)");
+  const bool single = pixgraph::requireFullRealMatrix(A, "block_combine:input", "A (input 1)");
+  const bool singleK = pixgraph::requireFullRealMatrix(K, "block_combine:input", "K (input 2)");
   if (nrhs == 4) {
-    addInto(prhs);
+    addInto(prhs, single, singleK);
     return;
   }
   const std::size_t n = mxGetM(A), c = mxGetN(A), p = mxGetM(K), r = mxGetN(K);
@@ -104,19 +161,35 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   const int threads = n > 0 && r > 0 ? pixgraph::callThreads(blocks.work, blocks.count,
                                                              pixgraph::parallel::kStreamingGrain)
                                      : 1;
-  const double *a = mxGetPr(A), *k = mxGetPr(K);
+  const double *k = singleK ? nullptr : mxGetPr(K);
   if (!inPlace) {
-    mxArray *Y = mxCreateDoubleMatrix(static_cast<mwSize>(n), static_cast<mwSize>(r), mxREAL);
+    double *work = n > 0 && r > 0 && singleK ? takeWork(0, K, true, k) : nullptr;
+    mxArray *Y = mxCreateNumericMatrix(static_cast<mwSize>(n), static_cast<mwSize>(r),
+                                       single ? mxSINGLE_CLASS : mxDOUBLE_CLASS, mxREAL);
     if (Y == nullptr) {
+      mxFree(work);
       mexErrMsgIdAndTxt("block_combine:outOfMemory",
                         "Not enough memory for the %llu x %llu result.", wide(n), wide(r));
     }
-    pixgraph::blockCombine(blocks, threads, n, p, r, a, k, mxGetPr(Y), nullptr);
+    if (single) {
+      pixgraph::blockCombine(blocks, threads, n, p, r, elements<const float>(A), k,
+                             elements<float>(Y), nullptr);
+    } else {
+      pixgraph::blockCombine(blocks, threads, n, p, r, elements<const double>(A), k,
+                             elements<double>(Y), nullptr);
+    }
+    mxFree(work);
     plhs[0] = Y;
     return;
   }
   if (n == 0 || r == 0) return;
-  double *work = takeWork(blocks, p, r, pixgraph::shareStorage(A, K), k);
-  pixgraph::blockCombine(blocks, threads, n, p, r, a, k, mxGetPr(A), work);
+  double *work = takeWork(panelValues(blocks, r), K, singleK || shareElements(A, K), k);
+  if (single) {
+    pixgraph::blockCombine(blocks, threads, n, p, r, elements<const float>(A), k,
+                           elements<float>(A), work);
+  } else {
+    pixgraph::blockCombine(blocks, threads, n, p, r, elements<const double>(A), k,
+                           elements<double>(A), work);
+  }
   mxFree(work);
 }

@@ -2,7 +2,11 @@
 // a tall, thin block of vectors, A'*B (a small Gram matrix) and A*K (a new
 // block from a small coefficient matrix). The rows are cut into blocks fixed
 // by the row count alone, and every sum is taken in an order fixed by the
-// sizes alone, so the bits never depend on the thread count.
+// sizes alone, so the bits never depend on the thread count. The blocks may
+// be held in double or in single precision (element type double or float):
+// a single value is read as the double it equals, every product and sum is
+// made in double as for a double block, and a single result is that double
+// rounded once.
 #ifndef PIXGRAPH_OPERATORS_BLOCK_DENSE_KERNEL_H
 #define PIXGRAPH_OPERATORS_BLOCK_DENSE_KERNEL_H
 
@@ -10,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "compiler.h"
 #include "parallel/parallel.h"
@@ -33,11 +38,13 @@ inline std::size_t roundUp4(std::size_t k) { return (k + 3) / 4 * 4; }
 inline std::size_t roundUp8(std::size_t k) { return (k + 7) / 8 * 8; }
 
 // dst (rows x w4, row-major) = the rows x w block at src (column-major,
-// leading dimension ld), transposed; columns w .. w4-1 of dst are zeros.
-PIXGRAPH_ALWAYS_INLINE void transposePanel(const double *src, std::size_t ld, std::size_t rows,
+// leading dimension ld), transposed, as doubles; columns w .. w4-1 of dst
+// are zeros.
+template <class T>
+PIXGRAPH_ALWAYS_INLINE void transposePanel(const T *src, std::size_t ld, std::size_t rows,
                                            std::size_t w, std::size_t w4, double *dst) {
   for (std::size_t c = 0; c < w; ++c) {
-    const double *s = src + c * ld;
+    const T *s = src + c * ld;
     for (std::size_t k = 0; k < rows; ++k) dst[k * w4 + c] = s[k];
   }
   for (std::size_t c = w; c < w4; ++c)
@@ -49,8 +56,8 @@ PIXGRAPH_ALWAYS_INLINE void transposePanel(const double *src, std::size_t ld, st
 // sum in row order. The four sums of a row of P are independent, so they go
 // side by side into vector registers; I is as many rows as the registers
 // hold (4 of two doubles, 8 of four).
-template <int I>
-PIXGRAPH_ALWAYS_INLINE void gramTile(std::size_t rows, const double *const a[I], const double *b,
+template <int I, class T>
+PIXGRAPH_ALWAYS_INLINE void gramTile(std::size_t rows, const T *const a[I], const double *b,
                                      std::size_t ldb, double *P, std::size_t ldp) {
   double s[I][4];
   for (int i = 0; i < I; ++i)
@@ -70,14 +77,14 @@ PIXGRAPH_ALWAYS_INLINE void gramTile(std::size_t rows, const double *const a[I],
 
 // Y(0:R-1, 0:3) = A(0:R-1, 0:p-1) * K(0:p-1, 0:3) for the R rows at A
 // (column-major, leading dimension lda; K's leading dimension ldk), each sum
-// from 0 over the p terms in order; R as for gramTile.
-template <int R>
-PIXGRAPH_ALWAYS_INLINE void combineTile(const double *A, std::size_t lda, std::size_t p,
-                                        const double *K, std::size_t ldk, double *Y,
-                                        std::size_t ldy) {
+// from 0 over the p terms in order, in double, and stored as Y's type; R as
+// for gramTile.
+template <int R, class TA, class TY>
+PIXGRAPH_ALWAYS_INLINE void combineTile(const TA *A, std::size_t lda, std::size_t p,
+                                        const double *K, std::size_t ldk, TY *Y, std::size_t ldy) {
   double y[4][R] = {};
   for (std::size_t i = 0; i < p; ++i) {
-    const double *ai = A + i * lda;
+    const TA *ai = A + i * lda;
 #pragma GCC unroll 4
     for (int j = 0; j < 4; ++j) {
       const double kij = K[i + j * ldk];
@@ -86,24 +93,25 @@ PIXGRAPH_ALWAYS_INLINE void combineTile(const double *A, std::size_t lda, std::s
     }
   }
   for (int j = 0; j < 4; ++j)
-    for (int r = 0; r < R; ++r) Y[r + j * ldy] = y[j][r];
+    for (int r = 0; r < R; ++r) Y[r + j * ldy] = static_cast<TY>(y[j][r]);
 }
 
 // One column of combineTile.
-template <int R>
-PIXGRAPH_ALWAYS_INLINE void combineColumn(const double *A, std::size_t lda, std::size_t p,
-                                          const double *K, double *Y) {
+template <int R, class TA, class TY>
+PIXGRAPH_ALWAYS_INLINE void combineColumn(const TA *A, std::size_t lda, std::size_t p,
+                                          const double *K, TY *Y) {
   double y[R] = {};
   for (std::size_t i = 0; i < p; ++i) {
-    const double *ai = A + i * lda;
+    const TA *ai = A + i * lda;
 #pragma GCC unroll 8
     for (int r = 0; r < R; ++r) y[r] += ai[r] * K[i];
   }
-  for (int r = 0; r < R; ++r) Y[r] = y[r];
+  for (int r = 0; r < R; ++r) Y[r] = static_cast<TY>(y[r]);
 }
 
-// One entry of combineTile.
-PIXGRAPH_ALWAYS_INLINE double combineEntry(const double *A, std::size_t lda, std::size_t p,
+// One entry of combineTile, in double.
+template <class TA>
+PIXGRAPH_ALWAYS_INLINE double combineEntry(const TA *A, std::size_t lda, std::size_t p,
                                            const double *K) {
   double y = 0;
   for (std::size_t i = 0; i < p; ++i) y += A[i * lda] * K[i];
@@ -154,13 +162,13 @@ inline std::size_t gramPartialSize(std::size_t p, std::size_t q) {
 namespace block_dense_detail {
 
 // gramRowRange with tiles of I rows.
-template <int I>
+template <int I, class TA, class TB>
 PIXGRAPH_ALWAYS_INLINE void gramRowRangeWith(std::size_t n, std::size_t p, std::size_t q,
-                                             const double *A, const double *B, bool symmetric,
+                                             const TA *A, const TB *B, bool symmetric,
                                              std::size_t first, std::size_t end, double *P) {
   const std::size_t ldp = roundUp8(p);
   std::fill(P, P + roundUp8(p) * roundUp4(q), 0.0);
-  static const double zeros[kGramPanelRows] = {};
+  static const TA zeros[kGramPanelRows] = {};
   double bt[kGramPanelRows * kGramTileColumns];
   for (std::size_t jb = 0; jb < q; jb += kGramTileColumns) {
     const std::size_t wb = std::min(kGramTileColumns, q - jb), wb4 = roundUp4(wb);
@@ -170,7 +178,7 @@ PIXGRAPH_ALWAYS_INLINE void gramRowRangeWith(std::size_t n, std::size_t p, std::
       // A'*A: the tiles with an entry i <= j, those of rows i up to jb + wb.
       const std::size_t iEnd = symmetric ? std::min(p, jb + wb) : p;
       for (std::size_t i = 0; i < iEnd; i += I) {
-        const double *a[I];
+        const TA *a[I];
         for (std::size_t c = 0; c < static_cast<std::size_t>(I); ++c)
           a[c] = i + c < p ? A + (i + c) * n + k0 : zeros;
         // On the diagonal, the tiles left of it hold no entry with i <= j.
@@ -183,8 +191,9 @@ PIXGRAPH_ALWAYS_INLINE void gramRowRangeWith(std::size_t n, std::size_t p, std::
 }
 
 #if defined(PIXGRAPH_AVX_DISPATCH)
+template <class TA, class TB>
 PIXGRAPH_TARGET_AVX inline void gramRowRangeWide(std::size_t n, std::size_t p, std::size_t q,
-                                                 const double *A, const double *B, bool symmetric,
+                                                 const TA *A, const TB *B, bool symmetric,
                                                  std::size_t first, std::size_t end, double *P) {
   gramRowRangeWith<8>(n, p, q, A, B, symmetric, first, end, P);
 }
@@ -193,14 +202,14 @@ PIXGRAPH_TARGET_AVX inline void gramRowRangeWide(std::size_t n, std::size_t p, s
 }  // namespace block_dense_detail
 
 // P = A(first:end-1, :)' * B(first:end-1, :) for column-major A (n x p) and B
-// (n x q), P of gramPartialSize(p, q), each entry summed from 0 over the rows
-// in order, in wide registers or not (wideRegisters) with the same bits.
-// With symmetric (B is A) only the entries P(i, j) with i <= j are set. B is
-// read through transposed panels, A in place; the columns of the last tile
-// that A lacks read zeros.
-inline void gramRowRange(std::size_t n, std::size_t p, std::size_t q, const double *A,
-                         const double *B, bool symmetric, std::size_t first, std::size_t end,
-                         double *P, bool wide) {
+// (n x q), P of gramPartialSize(p, q), each entry summed in double from 0
+// over the rows in order, in wide registers or not (wideRegisters) with the
+// same bits. With symmetric (B is A) only the entries P(i, j) with i <= j are
+// set. B is read through transposed panels of doubles, A in place; the
+// columns of the last tile that A lacks read zeros.
+template <class TA, class TB>
+inline void gramRowRange(std::size_t n, std::size_t p, std::size_t q, const TA *A, const TB *B,
+                         bool symmetric, std::size_t first, std::size_t end, double *P, bool wide) {
 #if defined(PIXGRAPH_AVX_DISPATCH)
   if (wide) return block_dense_detail::gramRowRangeWide(n, p, q, A, B, symmetric, first, end, P);
 #endif
@@ -246,11 +255,13 @@ inline int gramSlots(const parallel::Blocks &blocks, int threads, std::size_t p,
 
 // G = A'*B (p x q, column-major), or A'*A with symmetric (B is A, q = p):
 // every entry is the sum over the row blocks, in block order, of the block's
-// sum over its rows in order. partials holds slots (gramSlots) partial sums
-// of gramPartialSize(p, q) values; G need not be cleared.
-inline void blockGram(const parallel::Blocks &blocks, int threads, std::size_t n, std::size_t p,
-                      std::size_t q, const double *A, const double *B, bool symmetric, int slots,
-                      double *partials, double *G) {
+// sum over its rows in order, A and B double or float (read exactly). partials
+// holds slots (gramSlots) partial sums of gramPartialSize(p, q) values; G
+// need not be cleared.
+template <class TA, class TB>
+void blockGram(const parallel::Blocks &blocks, int threads, std::size_t n, std::size_t p,
+               std::size_t q, const TA *A, const TB *B, bool symmetric, int slots, double *partials,
+               double *G) {
   if (p == 0 || q == 0) return;
   const std::size_t size = gramPartialSize(p, q);
   const bool wide = block_dense_detail::wideRegisters();
@@ -286,10 +297,10 @@ inline std::size_t combinePanelSize(std::size_t r) {
 namespace block_dense_detail {
 
 // combineRows with tiles of R rows, then 4, then one.
-template <int R>
-PIXGRAPH_ALWAYS_INLINE void combineRowsWith(const double *A, std::size_t lda, std::size_t p,
-                                            const double *K, std::size_t r, std::size_t rows,
-                                            double *Y, std::size_t ldy) {
+template <int R, class TA, class TY>
+PIXGRAPH_ALWAYS_INLINE void combineRowsWith(const TA *A, std::size_t lda, std::size_t p,
+                                            const double *K, std::size_t r, std::size_t rows, TY *Y,
+                                            std::size_t ldy) {
   std::size_t k = 0;
   for (; rows - k >= static_cast<std::size_t>(R); k += R) {
     std::size_t j = 0;
@@ -302,13 +313,15 @@ PIXGRAPH_ALWAYS_INLINE void combineRowsWith(const double *A, std::size_t lda, st
     for (; j < r; ++j) combineColumn<4>(A + k, lda, p, K + j * p, Y + k + j * ldy);
   }
   for (; k < rows; ++k)
-    for (std::size_t j = 0; j < r; ++j) Y[k + j * ldy] = combineEntry(A + k, lda, p, K + j * p);
+    for (std::size_t j = 0; j < r; ++j)
+      Y[k + j * ldy] = static_cast<TY>(combineEntry(A + k, lda, p, K + j * p));
 }
 
 #if defined(PIXGRAPH_AVX_DISPATCH)
-PIXGRAPH_TARGET_AVX inline void combineRowsWide(const double *A, std::size_t lda, std::size_t p,
+template <class TA, class TY>
+PIXGRAPH_TARGET_AVX inline void combineRowsWide(const TA *A, std::size_t lda, std::size_t p,
                                                 const double *K, std::size_t r, std::size_t rows,
-                                                double *Y, std::size_t ldy) {
+                                                TY *Y, std::size_t ldy) {
   combineRowsWith<8>(A, lda, p, K, r, rows, Y, ldy);
 }
 #endif
@@ -317,10 +330,12 @@ PIXGRAPH_TARGET_AVX inline void combineRowsWide(const double *A, std::size_t lda
 
 // Y(0:rows-1, :) = A(0:rows-1, 0:p-1) * K for A with leading dimension lda,
 // p x r K (column-major) and Y with leading dimension ldy; each entry the
-// sum from 0 over i = 0 .. p-1 in order, however the rows and columns are
-// taken together and whatever the registers (wide: wideRegisters).
-inline void combineRows(const double *A, std::size_t lda, std::size_t p, const double *K,
-                        std::size_t r, std::size_t rows, double *Y, std::size_t ldy, bool wide) {
+// sum in double from 0 over i = 0 .. p-1 in order, however the rows and
+// columns are taken together and whatever the registers (wide:
+// wideRegisters), rounded once where Y is float.
+template <class TA, class TY>
+inline void combineRows(const TA *A, std::size_t lda, std::size_t p, const double *K, std::size_t r,
+                        std::size_t rows, TY *Y, std::size_t ldy, bool wide) {
 #if defined(PIXGRAPH_AVX_DISPATCH)
   if (wide) return block_dense_detail::combineRowsWide(A, lda, p, K, r, rows, Y, ldy);
 #endif
@@ -331,23 +346,27 @@ inline void combineRows(const double *A, std::size_t lda, std::size_t p, const d
 namespace block_dense_detail {
 
 // The rows first .. end-1 of A(:, 1:p)*K computed a panel at a time into
-// buffer (combinePanelSize(r) values) and then written over Y's rows (add
-// false) or added to them (add true): a panel's rows of A are read before
-// its rows of Y are written, so Y may share A's storage at any columns.
-template <bool Add>
-void combineThroughPanels(std::size_t n, std::size_t p, std::size_t r, const double *A,
-                          const double *K, double *Y, double *buffer, std::size_t first,
-                          std::size_t end, bool wide) {
+// buffer (combinePanelSize(r) doubles) and then written over Y's rows (add
+// false) or added to them (add true), each value rounded once to T: a
+// panel's rows of A are read before its rows of Y are written, so Y may
+// share A's storage at any columns.
+template <bool Add, class T>
+void combineThroughPanels(std::size_t n, std::size_t p, std::size_t r, const T *A, const double *K,
+                          T *Y, double *buffer, std::size_t first, std::size_t end, bool wide) {
   for (std::size_t k0 = first; k0 < end; k0 += kCombinePanelRows) {
     const std::size_t rows = std::min(kCombinePanelRows, end - k0);
     combineRows(A + k0, n, p, K, r, rows, buffer, kCombinePanelRows, wide);
     for (std::size_t j = 0; j < r; ++j) {
-      double *y = Y + k0 + j * n;
+      T *y = Y + k0 + j * n;
       const double *from = buffer + j * kCombinePanelRows;
-      if (Add) {
-        for (std::size_t k = 0; k < rows; ++k) y[k] += from[k];
-      } else {
+      if constexpr (Add) {
+        // Y's value and the sum added in double, as for a double Y.
+        for (std::size_t k = 0; k < rows; ++k)
+          y[k] = static_cast<T>(static_cast<double>(y[k]) + from[k]);
+      } else if constexpr (std::is_same<T, double>::value) {
         std::memcpy(y, from, rows * sizeof(double));
+      } else {
+        for (std::size_t k = 0; k < rows; ++k) y[k] = static_cast<T>(from[k]);
       }
     }
   }
@@ -355,14 +374,16 @@ void combineThroughPanels(std::size_t n, std::size_t p, std::size_t r, const dou
 
 }  // namespace block_dense_detail
 
-// Y = A(:, 1:p) * K for column-major A (n rows) and p x r K, Y n x r. With
-// Y = A (in place, r columns of A overwritten) a row block is computed a
-// panel at a time into its own part of work (combinePanelSize(r) values a
+// Y = A(:, 1:p) * K for column-major A (n rows) and p x r K, Y n x r, A and
+// Y both double or both float (each value the double sum rounded once).
+// With Y = A (in place, r columns of A overwritten) a row block is computed
+// a panel at a time into its own part of work (combinePanelSize(r) doubles a
 // block) and then written back: an output row depends only on the same
 // input row, so no block reads what another writes. K must not share A's
 // storage in place.
-inline void blockCombine(const parallel::Blocks &blocks, int threads, std::size_t n, std::size_t p,
-                         std::size_t r, const double *A, const double *K, double *Y, double *work) {
+template <class T>
+void blockCombine(const parallel::Blocks &blocks, int threads, std::size_t n, std::size_t p,
+                  std::size_t r, const T *A, const double *K, T *Y, double *work) {
   if (n == 0 || r == 0) return;
   const bool inPlace = Y == A;
   const bool wide = block_dense_detail::wideRegisters();
@@ -379,15 +400,16 @@ inline void blockCombine(const parallel::Blocks &blocks, int threads, std::size_
 }
 
 // Y(:, 0:r-1) += A(:, 1:p) * K for column-major A and Y, both n rows (Y
-// pointing at its first column written): every row panel of the product is
-// computed into the block's own part of work (combinePanelSize(r) values a
-// block), each entry the sum from 0 over the p terms in order, and then added
-// to Y's entry, so that Y may be A itself or share A's storage at any
+// pointing at its first column written) and both double or both float:
+// every row panel of the product is computed into the block's own part of
+// work (combinePanelSize(r) doubles a block), each entry the sum from 0 over
+// the p terms in order, and then added in double to Y's entry, the total
+// rounded once to T, so that Y may be A itself or share A's storage at any
 // columns: an output row depends only on the same input row, and a panel is
 // read before it is written. K must not share Y's storage.
-inline void blockCombineAdd(const parallel::Blocks &blocks, int threads, std::size_t n,
-                            std::size_t p, std::size_t r, const double *A, const double *K,
-                            double *Y, double *work) {
+template <class T>
+void blockCombineAdd(const parallel::Blocks &blocks, int threads, std::size_t n, std::size_t p,
+                     std::size_t r, const T *A, const double *K, T *Y, double *work) {
   if (n == 0 || r == 0) return;
   const bool wide = block_dense_detail::wideRegisters();
   parallel::runBlocks(blocks.count, threads, [&](int b) {

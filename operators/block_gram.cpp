@@ -1,7 +1,9 @@
 // Gateway of block_gram: G = block_gram(A) returns A'*A and
-// G = block_gram(A, B) returns A'*B for tall, thin full real double blocks
-// of vectors A (n x p) and B (n x q), shared among threads by blocks of rows
-// with the same bits at every thread count. Calls the host directly.
+// G = block_gram(A, B) returns A'*B for tall, thin full real double or
+// single blocks of vectors A (n x p) and B (n x q), shared among threads by
+// blocks of rows with the same bits at every thread count. G is double, its
+// sums made in double from the exact values of single inputs. Calls the host
+// directly.
 #include <cstddef>
 #include <cstdint>
 
@@ -22,10 +24,11 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
                       "block_gram needs one or two inputs, the matrices A and B; got %d.", nrhs);
   }
   const mxArray *A = prhs[0];
-  pixgraph::requireFullDoubleMatrix(A, "block_gram:input", "A (input 1)");
+  const bool singleA = pixgraph::requireFullRealMatrix(A, "block_gram:input", "A (input 1)");
   const bool symmetric = nrhs == 1;
   const mxArray *B = symmetric ? A : prhs[1];
-  if (!symmetric) pixgraph::requireFullDoubleMatrix(B, "block_gram:input", "B (input 2)");
+  const bool singleB =
+      symmetric ? singleA : pixgraph::requireFullRealMatrix(B, "block_gram:input", "B (input 2)");
   const std::size_t n = mxGetM(A), p = mxGetN(A), q = mxGetN(B);
   if (mxGetM(B) != n) {
     mexErrMsgIdAndTxt("block_gram:size",
@@ -56,8 +59,19 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
                         "Not enough memory for the work buffer of the partial sums (%llu values).",
                         static_cast<unsigned long long>(values));
     }
-    pixgraph::blockGram(blocks, threads, n, p, q, mxGetPr(A), mxGetPr(B), symmetric, slots,
-                        partials, mxGetPr(G));
+    const auto gram = [&](const auto *a, const auto *b) {
+      pixgraph::blockGram(blocks, threads, n, p, q, a, b, symmetric, slots, partials, mxGetPr(G));
+    };
+    const void *a = mxGetData(A), *b = mxGetData(B);
+    if (singleA && singleB) {
+      gram(static_cast<const float *>(a), static_cast<const float *>(b));
+    } else if (singleA) {
+      gram(static_cast<const float *>(a), static_cast<const double *>(b));
+    } else if (singleB) {
+      gram(static_cast<const double *>(a), static_cast<const float *>(b));
+    } else {
+      gram(static_cast<const double *>(a), static_cast<const double *>(b));
+    }
     mxFree(partials);
   }
   plhs[0] = G;

@@ -776,6 +776,12 @@ SHARED_SEEDS = {
         "shared_tall": call(1, [num("double", [64, 4], small_ints(256, 5)),
                                 num("double", [64, 2], small_ints(128, 6))]),
         "shared_symmetric": call(1, [num("double", [64, 4], small_ints(256, 7))]),
+        # Single blocks, alone and beside a double one.
+        "shared_single": call(1, [num("single", [64, 4], small_ints(256, 22)),
+                                  num("single", [64, 2], small_ints(128, 23))]),
+        "shared_single_and_double": call(1, [num("double", [64, 4], small_ints(256, 24)),
+                                             num("single", [64, 2], small_ints(128, 25))]),
+        "shared_single_symmetric": call(1, [num("single", [64, 4], small_ints(256, 26))]),
     },
     "block_combine": {
         "shared_tall": call(1, [num("double", [64, 4], small_ints(256, 8)),
@@ -786,6 +792,20 @@ SHARED_SEEDS = {
                                         num("double", [4, 3], small_ints(12, 13)),
                                         num("double", [64, 5], small_ints(320, 14)),
                                         scalar(3)]),
+        # A single block: with an output, in place with a single K, added
+        # into a single Y, and a double Y refused.
+        "shared_single_tall": call(1, [num("single", [64, 4], small_ints(256, 27)),
+                                       num("double", [4, 3], small_ints(12, 28))]),
+        "shared_single_in_place": call(0, [num("single", [64, 4], small_ints(256, 29)),
+                                           num("single", [4, 4], small_ints(16, 30))]),
+        "shared_single_added_into_y": call(0, [num("single", [64, 4], small_ints(256, 31)),
+                                               num("double", [4, 3], small_ints(12, 32)),
+                                               num("single", [64, 5], small_ints(320, 33)),
+                                               scalar(3)]),
+        "shared_single_into_double_y": call(0, [num("single", [64, 4], small_ints(256, 34)),
+                                                num("double", [4, 3], small_ints(12, 35)),
+                                                num("double", [64, 5], small_ints(320, 36)),
+                                                scalar(3)]),
     },
     "row_argmax": {
         "shared_tall_ties_and_nan": call(1, [num("double", [64, 4],

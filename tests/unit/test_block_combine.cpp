@@ -1,8 +1,9 @@
 // block_combine through the own host: A*K with an output, in place and added
 // into columns of Y, against sums over p taken in order (the same bits), the
 // columns in place left alone, Y the very array read (at columns apart from
-// and across the ones read), a K sharing the storage written, empty sizes,
-// the refused inputs and failed allocations.
+// and across the ones read), a K sharing the storage written, single blocks
+// (each value the double sum rounded once), empty sizes, the refused inputs
+// and failed allocations.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "gateway_checks.h"
 #include "sparse_reference.h"
+#include "thread_env.h"
 
 using namespace mexhost;
 using gateway::args;
@@ -37,6 +39,22 @@ void expectBits(const std::vector<double> &got, const std::vector<double> &want,
   ASSERT_EQ(got.size(), want.size()) << what;
   for (std::size_t e = 0; e < want.size(); ++e)
     EXPECT_EQ(got[e], want[e]) << what << ", entry " << e;
+}
+
+// The values rounded to single precision.
+std::vector<double> toSingle(std::vector<double> v) {
+  for (double &x : v) x = static_cast<float>(x);
+  return v;
+}
+
+// A single array of rows x cols holding want.
+void expectSingle(const mxArray *a, std::size_t rows, std::size_t cols,
+                  const std::vector<double> &want, const std::string &what) {
+  ASSERT_NE(a, nullptr) << what;
+  EXPECT_TRUE(mxIsSingle(a) && !mxIsComplex(a)) << what;
+  EXPECT_EQ(mxGetM(a), rows) << what;
+  EXPECT_EQ(mxGetN(a), cols) << what;
+  expectBits(values(a), want, what);
 }
 
 std::vector<double> ints(std::size_t count, int seed) {
@@ -168,6 +186,100 @@ TEST(BlockCombine, InPlaceWithKSharingTheStorageOfA) {
   expectBits(values(A.get()), combineReference(4, 4, 4, a, a), "A = A * A");
 }
 
+// Single blocks: every value the double sum of the double call on the same
+// values, rounded once to single; with an output (a single array), in place
+// and added into a single Y (then the double sum of Y's value and the
+// product, rounded once), Y another array or A itself at column first (apart
+// from the columns read or across them), K double or single (read exactly),
+// at every thread count. 20000 rows are four row blocks, shared among
+// threads, and many 64-row panels.
+TEST(BlockCombine, SingleBlocksRoundedOnce) {
+  struct Case {
+    std::size_t n, c, p, r, first;
+    bool singleK;
+  };
+  const Case cases[] = {{0, 4, 4, 1, 1, false},      {1, 2, 1, 1, 2, false},
+                        {1, 13, 13, 4, 1, true},     {70, 8, 4, 4, 5, false},
+                        {70, 13, 13, 1, 13, true},   {130, 13, 4, 13, 1, false},
+                        {20000, 17, 4, 13, 5, true}, {20000, 26, 13, 13, 14, false}};
+  std::mt19937 gen(43);
+  for (const Case &c : cases) {
+    const std::vector<double> a = toSingle(reference::randomVector(c.n * c.c, gen));
+    std::vector<double> k = reference::randomVector(c.p * c.r, gen);
+    if (c.singleK) k = toSingle(k);
+    const std::vector<double> y = toSingle(reference::randomVector(c.n * (c.r + 2), gen));
+    const std::vector<double> product = combineReference(c.n, c.p, c.r, a, k);
+    const std::vector<double> rounded = toSingle(product);
+    const auto n = static_cast<mwSize>(c.n), columns = static_cast<mwSize>(c.c);
+    auto K = [&] {
+      return numeric(c.singleK ? mxSINGLE_CLASS : mxDOUBLE_CLASS, static_cast<mwSize>(c.p),
+                     static_cast<mwSize>(c.r), k);
+    };
+    // Y's values from column first on, each plus the product's, rounded once.
+    auto added = [&](std::vector<double> to, std::size_t first) {
+      for (std::size_t e = 0; e < product.size(); ++e) {
+        double &v = to[(first - 1) * c.n + e];
+        v = static_cast<float>(v + product[e]);
+      }
+      return to;
+    };
+    for (int count : threads::counts()) {
+      threads::Scoped scoped(count);
+      const std::string what = std::to_string(c.n) + " x " + std::to_string(c.c) + " A, " +
+                               std::to_string(c.p) + " x " + std::to_string(c.r) +
+                               (c.singleK ? " single K, " : " K, ") + std::to_string(count) +
+                               " threads";
+      const std::vector<double> leading(a.begin(), a.begin() + static_cast<long>(c.n * c.p));
+      CallResult r =
+          gateway::call("block_combine", 1,
+                        args(numeric(mxSINGLE_CLASS, n, static_cast<mwSize>(c.p), leading), K()));
+      ASSERT_TRUE(r.ok) << what << ": " << r.errorText;
+      EXPECT_EQ(r.leftBlocks, 0) << what;
+      expectSingle(r.out(0), c.n, c.r, rounded, what + ", output");
+
+      ArrayPtr A = numeric(mxSINGLE_CLASS, n, columns, a);
+      r = plugin("block_combine").call(0, {A.get(), K().get()});
+      ASSERT_TRUE(r.ok) << what << ": " << r.errorText;
+      EXPECT_EQ(r.leftBlocks, 0) << what;
+      std::vector<double> inPlace = a;
+      std::copy(rounded.begin(), rounded.end(), inPlace.begin());
+      expectSingle(A.get(), c.n, c.c, inPlace, what + ", in place");
+
+      A = numeric(mxSINGLE_CLASS, n, columns, a);
+      ArrayPtr Y = numeric(mxSINGLE_CLASS, n, static_cast<mwSize>(c.r + 2), y);
+      r = plugin("block_combine").call(0, {A.get(), K().get(), Y.get(), scalar(2).get()});
+      ASSERT_TRUE(r.ok) << what << ": " << r.errorText;
+      expectSingle(Y.get(), c.n, c.r + 2, added(y, 2), what + ", added into Y");
+      expectSingle(A.get(), c.n, c.c, a, what + ", A kept");
+
+      const ArrayPtr first = scalar(static_cast<double>(c.first));
+      r = plugin("block_combine").call(0, {A.get(), K().get(), A.get(), first.get()});
+      ASSERT_TRUE(r.ok) << what << ": " << r.errorText;
+      EXPECT_EQ(r.leftBlocks, 0) << what;
+      expectSingle(A.get(), c.n, c.c, added(a, c.first),
+                   what + ", added into A from column " + std::to_string(c.first));
+    }
+  }
+}
+
+// A single K that is the single array written, in place and added into: K
+// is read as it was.
+TEST(BlockCombine, SingleKThatIsTheArrayWritten) {
+  const std::vector<double> s = ints(16, 3), b = ints(9, 5), y = ints(9, 2);
+  ArrayPtr S = numeric(mxSINGLE_CLASS, 4, 4, s);
+  CallResult r = plugin("block_combine").call(0, {S.get(), S.get()});
+  ASSERT_TRUE(r.ok) << r.errorText;
+  expectSingle(S.get(), 4, 4, combineReference(4, 4, 4, s, s), "S = S * S");
+  ArrayPtr B = numeric(mxSINGLE_CLASS, 3, 3, b);
+  ArrayPtr Y = numeric(mxSINGLE_CLASS, 3, 3, y);
+  r = plugin("block_combine").call(0, {B.get(), Y.get(), Y.get(), scalar(1).get()});
+  ASSERT_TRUE(r.ok) << r.errorText;
+  std::vector<double> want = y;
+  const std::vector<double> product = combineReference(3, 3, 3, b, y);
+  for (std::size_t e = 0; e < want.size(); ++e) want[e] += product[e];
+  expectSingle(Y.get(), 3, 3, want, "Y += B * Y");
+}
+
 TEST(BlockCombine, Errors) {
   using gateway::exactly;
   using gateway::withId;
@@ -192,10 +304,11 @@ TEST(BlockCombine, Errors) {
   gateway::expectRefused("block_combine", counts);
   const gateway::Refusal common[] = {
       {"null A", args(nullptr, k(2, 2)),
-       exactly("block_combine:input", "A (input 1) must be a full real double array.")},
+       exactly("block_combine:input", "A (input 1) must be a full real double or single array.")},
       {"null K", args(m(), nullptr),
-       exactly("block_combine:input", "K (input 2) must be a full real double array.")},
-      {"single A", args(numeric(mxSINGLE_CLASS, 2, 2, {1, 2, 3, 4}), k(2, 2)),
+       exactly("block_combine:input", "K (input 2) must be a full real double or single array.")},
+      {"complex single A",
+       args(ArrayPtr(mxCreateNumericMatrix(2, 2, mxSINGLE_CLASS, mxCOMPLEX)), k(2, 2)),
        withId("block_combine:input")},
       {"int8 K", args(m(), numeric(mxINT8_CLASS, 2, 2, {1, 2, 3, 4})),
        withId("block_combine:input")},
@@ -232,13 +345,18 @@ TEST(BlockCombine, Errors) {
       "number of them from 1; it is ";
   const gateway::Refusal added[] = {
       {"null A", args(nullptr, k(2, 2), y(3, 2), scalar(1)),
-       exactly("block_combine:input", "A (input 1) must be a full real double array.")},
+       exactly("block_combine:input", "A (input 1) must be a full real double or single array.")},
       {"single Y", args(m(), k(2, 2), numeric(mxSINGLE_CLASS, 3, 2, {1, 2, 3, 4, 5, 6}), scalar(1)),
-       withId("block_combine:input")},
+       exactly("block_combine:input",
+               "Y (input 3) must be a double matrix, as A (input 1) is; got a single one.")},
+      {"double Y",
+       args(numeric(mxSINGLE_CLASS, 3, 2, {1, 2, 3, 4, 5, 6}), k(2, 2), y(3, 2), scalar(1)),
+       exactly("block_combine:input",
+               "Y (input 3) must be a single matrix, as A (input 1) is; got a double one.")},
       {"sparse Y", args(m(), k(2, 2), sparse(3, 2, {0, 1, 1}, {0}, {3}), scalar(1)),
        withId("block_combine:input")},
       {"null Y", args(m(), k(2, 2), nullptr, scalar(1)),
-       exactly("block_combine:input", "Y (input 3) must be a full real double array.")},
+       exactly("block_combine:input", "Y (input 3) must be a full real double or single array.")},
       {"struct first", args(m(), k(2, 2), y(3, 2), structure({})),
        exactly("block_combine:input",
                "first (input 4) must be a real number (a non-empty full numeric array, whose "
@@ -289,16 +407,62 @@ TEST(BlockCombine, FailedAllocations) {
   // Added into Y: the work buffer before Y is written, with the copy of a K
   // that is Y.
   ArrayPtr Y = dense(3, 2, a);
-  r = plugin("block_combine").call(0, {A.get(), K.get(), Y.get(), scalar(2).get()},
-                                   CallOptions{0});
+  r = plugin("block_combine").call(0, {A.get(), K.get(), Y.get(), scalar(2).get()}, CallOptions{0});
   EXPECT_EQ(r.errorText,
             "Not enough memory for the work buffer of the rows written in place (64 values).");
   EXPECT_EQ(r.leftBlocks, 0);
   expectBits(values(Y.get()), a, "Y kept");
   ArrayPtr B = dense(4, 4, square);
-  r = plugin("block_combine").call(0, {B.get(), S.get(), S.get(), scalar(1).get()},
-                                   CallOptions{0});
+  r = plugin("block_combine").call(0, {B.get(), S.get(), S.get(), scalar(1).get()}, CallOptions{0});
   EXPECT_EQ(r.errorText,
             "Not enough memory for the work buffer of the rows written in place (272 values).");
   expectBits(values(S.get()), square, "Y that is K kept");
+}
+
+// Single blocks: the work buffer, with the values of a single K as doubles,
+// taken before the result is made and before anything is written.
+TEST(BlockCombine, FailedAllocationsWithSingleBlocks) {
+  struct Case {
+    int nlhs;
+    bool singleK;
+    long failAt;
+    const char *text;
+  };
+  const Case cases[] = {
+      {1, false, 0, "Not enough memory for the 3 x 1 result."},
+      {1, true, 0, "Not enough memory for the values of K (input 2) as doubles (2 values)."},
+      {1, true, 1, "Not enough memory for the 3 x 1 result."},
+      {0, false, 0,
+       "Not enough memory for the work buffer of the rows written in place (64 "
+       "values)."},
+      {0, true, 0,
+       "Not enough memory for the work buffer of the rows written in place (66 "
+       "values)."},
+  };
+  const std::vector<double> a = {1, 3, 5, 2, 4, 6};
+  for (const Case &c : cases) {
+    const std::string what = std::to_string(c.nlhs) + " output(s)" +
+                             (c.singleK ? ", single K" : "") + ", failing at " +
+                             std::to_string(c.failAt);
+    ArrayPtr A = numeric(mxSINGLE_CLASS, 3, 2, a);
+    ArrayPtr K = numeric(c.singleK ? mxSINGLE_CLASS : mxDOUBLE_CLASS, 2, 1, {1, 1});
+    const CallResult r =
+        plugin("block_combine").call(c.nlhs, {A.get(), K.get()}, CallOptions{c.failAt});
+    EXPECT_EQ(r.errorId, "block_combine:outOfMemory") << what;
+    EXPECT_EQ(r.errorText, c.text) << what;
+    EXPECT_EQ(r.leftBlocks, 0) << what;
+    EXPECT_EQ(r.leftArrays, 0) << what;
+    expectSingle(A.get(), 3, 2, a, what + ", A kept");
+  }
+  // Added into a single Y: the copy of the single K beside the panels.
+  ArrayPtr A = numeric(mxSINGLE_CLASS, 3, 2, a);
+  ArrayPtr Y = numeric(mxSINGLE_CLASS, 3, 2, a);
+  const CallResult r =
+      plugin("block_combine")
+          .call(0, {A.get(), numeric(mxSINGLE_CLASS, 2, 1, {1, 1}).get(), Y.get(), scalar(2).get()},
+                CallOptions{0});
+  EXPECT_EQ(r.errorText,
+            "Not enough memory for the work buffer of the rows written in place (66 values).");
+  EXPECT_EQ(r.leftBlocks, 0);
+  expectSingle(Y.get(), 3, 2, a, "Y kept");
 }

@@ -1,7 +1,7 @@
 // block_gram through the own host: A'*B and A'*A against sums taken row by
 // row in the same order (the same bits), over blocks of rows added in block
-// order, the exact symmetry of A'*A, empty sizes, the refused inputs and
-// failed allocations.
+// order, the exact symmetry of A'*A, single blocks read as the doubles they
+// equal, empty sizes, the refused inputs and failed allocations.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -11,6 +11,7 @@
 #include "gateway_checks.h"
 #include "operators/block_dense_kernel.h"
 #include "sparse_reference.h"
+#include "thread_env.h"
 
 using namespace mexhost;
 using gateway::args;
@@ -37,6 +38,12 @@ std::vector<double> gramReference(std::size_t n, std::size_t p, std::size_t q,
     }
   }
   return G;
+}
+
+// The values rounded to single precision.
+std::vector<double> toSingle(std::vector<double> v) {
+  for (double &x : v) x = static_cast<float>(x);
+  return v;
 }
 
 void expectBits(const CallResult &r, std::size_t rows, std::size_t cols,
@@ -157,6 +164,44 @@ TEST(BlockGram, PartialSumsHeldInTurns) {
   }
 }
 
+// A, B or both single, and A'*A of a single A: a double G with the bits of
+// the double call on the same values (the row sums in double), at every
+// thread count; 20000 rows are four row blocks, shared among threads.
+TEST(BlockGram, SingleBlocksReadAsTheirDoubles) {
+  struct Case {
+    std::size_t n, p, q;
+  };
+  const Case cases[] = {{0, 4, 13},  {1, 1, 1},      {1, 13, 4},     {70, 4, 13},
+                        {70, 13, 1}, {20000, 13, 4}, {20000, 1, 13}, {20000, 4, 4}};
+  const mxClassID classes[] = {mxDOUBLE_CLASS, mxSINGLE_CLASS};
+  std::mt19937 gen(41);
+  for (const Case &c : cases) {
+    const std::vector<double> a = toSingle(reference::randomVector(c.n * c.p, gen));
+    const std::vector<double> b = toSingle(reference::randomVector(c.n * c.q, gen));
+    const std::vector<double> ab = gramReference(c.n, c.p, c.q, a, b);
+    std::vector<double> aa = gramReference(c.n, c.p, c.p, a, a);
+    for (std::size_t j = 0; j < c.p; ++j)
+      for (std::size_t i = 0; i < j; ++i) aa[j + i * c.p] = aa[i + j * c.p];
+    const auto n = static_cast<mwSize>(c.n), p = static_cast<mwSize>(c.p),
+               q = static_cast<mwSize>(c.q);
+    for (int count : threads::counts()) {
+      threads::Scoped scoped(count);
+      const std::string what = std::to_string(c.n) + " x " + std::to_string(c.p) + " and " +
+                               std::to_string(c.q) + ", " + std::to_string(count) + " threads";
+      for (mxClassID ca : classes)
+        for (mxClassID cb : classes) {
+          const CallResult r =
+              gateway::call("block_gram", 1, args(numeric(ca, n, p, a), numeric(cb, n, q, b)));
+          expectBits(r, c.p, c.q, ab,
+                     what + (ca == mxSINGLE_CLASS ? ", single A" : ", double A") +
+                         (cb == mxSINGLE_CLASS ? ", single B" : ", double B"));
+        }
+      const CallResult r = gateway::call("block_gram", 1, args(numeric(mxSINGLE_CLASS, n, p, a)));
+      expectBits(r, c.p, c.p, aa, what + ", A'*A of a single A");
+    }
+  }
+}
+
 TEST(BlockGram, EmptySizes) {
   struct Case {
     mwSize n, p, q;
@@ -194,10 +239,13 @@ TEST(BlockGram, Errors) {
        exactly("block_gram:nargin",
                "block_gram needs one or two inputs, the matrices A and B; got 3.")},
       {"null A", args(nullptr),
-       exactly("block_gram:input", "A (input 1) must be a full real double array.")},
+       exactly("block_gram:input", "A (input 1) must be a full real double or single array.")},
       {"null B", args(m(), nullptr),
-       exactly("block_gram:input", "B (input 2) must be a full real double array.")},
-      {"single", args(numeric(mxSINGLE_CLASS, 2, 1, {3, 4})), withId("block_gram:input")},
+       exactly("block_gram:input", "B (input 2) must be a full real double or single array.")},
+      {"complex single", args(ArrayPtr(mxCreateNumericMatrix(2, 1, mxSINGLE_CLASS, mxCOMPLEX))),
+       withId("block_gram:input")},
+      {"3-d single B", args(m(), numericND(mxSINGLE_CLASS, {3, 1, 2}, {1, 2, 3, 4, 5, 6})),
+       exactly("block_gram:input", "B (input 2) must be a matrix; got an array of 3 dimensions.")},
       {"int32 B", args(m(), numeric(mxINT32_CLASS, 3, 1, {1, 2, 3})), withId("block_gram:input")},
       {"sparse", args(sparse(2, 1, {0, 1}, {0}, {3})), withId("block_gram:input")},
       {"complex B", args(m(), complexDense(3, 1, {1, 2, 3}, {0, 1, 0})),
