@@ -28,18 +28,6 @@ T *elements(const mxArray *a) {
   return static_cast<T *>(mxGetData(a));
 }
 
-// Whether the elements of two full arrays overlap in memory (the same
-// variable given twice, or two that share their data), whatever their
-// classes.
-bool shareElements(const mxArray *a, const mxArray *b) {
-  const std::size_t na = mxGetNumberOfElements(a) * mxGetElementSize(a);
-  const std::size_t nb = mxGetNumberOfElements(b) * mxGetElementSize(b);
-  if (na == 0 || nb == 0) return false;
-  const auto a0 = reinterpret_cast<std::uintptr_t>(mxGetData(a));
-  const auto b0 = reinterpret_cast<std::uintptr_t>(mxGetData(b));
-  return a0 < b0 + nb && b0 < a0 + na;
-}
-
 // The work buffer of a call: panels values, a panel of rows for every row
 // block of the forms that write in place (none with an output), then, with
 // copyK, K's values as doubles: for a single K (each value exactly its
@@ -114,7 +102,7 @@ void addInto(const mxArray *const prhs[], bool single, bool singleK) {
   const int threads =
       pixgraph::callThreads(blocks.work, blocks.count, pixgraph::parallel::kStreamingGrain);
   const double *k = singleK ? nullptr : mxGetPr(K);
-  double *work = takeWork(panelValues(blocks, r), K, singleK || shareElements(Y, K), k);
+  double *work = takeWork(panelValues(blocks, r), K, singleK || pixgraph::shareStorage(Y, K), k);
   const std::size_t offset = (static_cast<std::size_t>(first) - 1) * n;
   if (single) {
     pixgraph::blockCombineAdd(blocks, threads, n, p, r, elements<const float>(A), k,
@@ -183,7 +171,7 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
     return;
   }
   if (n == 0 || r == 0) return;
-  double *work = takeWork(panelValues(blocks, r), K, singleK || shareElements(A, K), k);
+  double *work = takeWork(panelValues(blocks, r), K, singleK || pixgraph::shareStorage(A, K), k);
   if (single) {
     pixgraph::blockCombine(blocks, threads, n, p, r, elements<const float>(A), k,
                            elements<float>(A), work);

@@ -64,18 +64,6 @@ void requireUpperTriangular(const mxArray *U, std::size_t m) {
   }
 }
 
-// Whether R's elements and those of another full double input overlap in
-// memory. Counted in bytes, by R's own element size: shareStorage counts
-// doubles, and a single R spans half as many bytes as that.
-bool sharesStorage(const mxArray *R, const mxArray *other) {
-  const std::size_t rBytes = mxGetNumberOfElements(R) * mxGetElementSize(R);
-  const std::size_t otherBytes = mxGetNumberOfElements(other) * sizeof(double);
-  if (rBytes == 0 || otherBytes == 0) return false;
-  const auto r0 = reinterpret_cast<std::uintptr_t>(mxGetData(R));
-  const auto other0 = reinterpret_cast<std::uintptr_t>(mxGetData(other));
-  return r0 < other0 + otherBytes && other0 < r0 + rBytes;
-}
-
 // The kernel on R's elements, of type Real, into Z's (R's own, in place).
 template <class Real>
 void correct(const mxArray *R, const mxArray *block, const mxArray *weight, const mxArray *U,
@@ -109,7 +97,7 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   const bool inPlace = nlhs == 0;
   if (inPlace) {
     for (const mxArray *other : {block, weight, order}) {
-      if (sharesStorage(R, other)) {
+      if (pixgraph::shareStorage(R, other)) {
         mexErrMsgIdAndTxt("coarse_correction:shared",
                           "In place, R (input 1) must not share its storage with another input; "
                           "pass a copy or ask for the result.");

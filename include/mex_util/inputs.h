@@ -202,20 +202,22 @@ inline void requireColumnsFit(const mxArray *Y, std::size_t n, std::size_t count
   }
 }
 
-// Whether the double values of a and b overlap in memory (the same variable
-// given twice, or two that share their data): a full array's elements, a
-// sparse matrix's stored values. A plug-in that writes one input in place
-// refuses it, or copies the other first.
+// Whether the values of a and b overlap in memory (the same variable given
+// twice, or two that share their data): a full array's elements, a sparse
+// matrix's stored values, counted in bytes by each array's own element size,
+// so that arrays of different classes compare alike. A plug-in that writes
+// one input in place refuses it, or copies the other first.
 inline bool shareStorage(const mxArray *a, const mxArray *b) {
-  const auto count = [](const mxArray *m) {
-    return mxIsSparse(m) ? static_cast<std::size_t>(mxGetJc(m)[mxGetN(m)])
-                         : mxGetNumberOfElements(m);
+  const auto bytes = [](const mxArray *m) {
+    const std::size_t count = mxIsSparse(m) ? static_cast<std::size_t>(mxGetJc(m)[mxGetN(m)])
+                                            : mxGetNumberOfElements(m);
+    return count * mxGetElementSize(m);
   };
-  const std::size_t na = count(a), nb = count(b);
+  const std::size_t na = bytes(a), nb = bytes(b);
   if (na == 0 || nb == 0) return false;
-  const auto a0 = reinterpret_cast<std::uintptr_t>(mxGetPr(a));
-  const auto b0 = reinterpret_cast<std::uintptr_t>(mxGetPr(b));
-  return a0 < b0 + nb * sizeof(double) && b0 < a0 + na * sizeof(double);
+  const auto a0 = reinterpret_cast<std::uintptr_t>(mxGetData(a));
+  const auto b0 = reinterpret_cast<std::uintptr_t>(mxGetData(b));
+  return a0 < b0 + nb && b0 < a0 + na;
 }
 
 }  // namespace pixgraph
