@@ -11,9 +11,13 @@
 // exit too. A block's product with an identity W is its input, not made
 // where each node lies in at most one constraint (Q*I*Q, the projector
 // alone): then the ninth buffer holds only the n values of that test.
+// x and Y may be single as well as double (a solver's basis held in single
+// precision): the result has x's class, or Y's, and the kernel holds the
+// values of n rows between its steps in that precision, every sum in double.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "mex.h"
 #include "mex_util/inputs.h"
@@ -46,23 +50,41 @@ void requireDiagonalLast(const Arrays &R) {
   }
 }
 
+// Whether the values of a and b overlap in memory (a full array's elements,
+// a sparse matrix's stored values), counted in bytes: a single array holds
+// half the bytes of a double one of as many elements.
+bool shareBytes(const mxArray *a, const mxArray *b) {
+  const auto span = [](const mxArray *m, std::uintptr_t &begin, std::uintptr_t &end) {
+    const std::size_t count =
+        mxIsSparse(m) ? static_cast<std::size_t>(mxGetJc(m)[mxGetN(m)]) : mxGetNumberOfElements(m);
+    begin = reinterpret_cast<std::uintptr_t>(mxGetData(m));
+    end = count == 0 ? begin : begin + count * mxGetElementSize(m);
+  };
+  std::uintptr_t a0, a1, b0, b1;
+  span(a, a0, a1);
+  span(b, b0, b1);
+  return a0 < a1 && b0 < b1 && a0 < b1 && b0 < a1;
+}
+
 // The target of the form that writes into Y (input 5): Y(:, first) onward, b
-// columns of n rows, in Y's own storage, which no other input may share,
-// but for x (input 1) that is those very columns (a slice of them): every
-// step reads all of its input before it writes the next, so x is read
-// whole before its values are overwritten. A solver then projects a block
-// in the place it holds in its basis.
-double *targetColumns(const mxArray *const prhs[], std::size_t n, std::size_t b) {
+// columns of n rows, in Y's own storage (double or single), which no other
+// input may share, but for x (input 1) that is those very columns (a slice
+// of them, of Y's class): every step reads all of its input before it
+// writes the next, so x is read whole before its values are overwritten. A
+// solver then projects a block in the place it holds in its basis.
+void *targetColumns(const mxArray *const prhs[], std::size_t n, std::size_t b) {
   const mxArray *Y = prhs[4];
-  pixgraph::requireFullDoubleMatrix(Y, "projected_sym_product:input", "Y (input 5)");
+  pixgraph::requireFullRealMatrix(Y, "projected_sym_product:input", "Y (input 5)");
   const double first = pixgraph::readNumber(prhs[5], "projected_sym_product:input",
                                             "first (input 6)");
   pixgraph::requireColumnsFit(Y, n, b, first, "projected_sym_product:size", "Y (input 5)",
                               "first (input 6)");
-  double *target = mxGetPr(Y) + (static_cast<std::size_t>(first) - 1) * n;
+  void *target = static_cast<char *>(mxGetData(Y)) +
+                 (static_cast<std::size_t>(first) - 1) * n * mxGetElementSize(Y);
   for (int k = 0; k < 4; ++k) {
-    if (k == 0 && mxGetPr(prhs[0]) == target) continue;
-    if (pixgraph::shareStorage(Y, prhs[k])) {
+    if (k == 0 && mxGetData(prhs[0]) == target && mxGetClassID(prhs[0]) == mxGetClassID(Y))
+      continue;
+    if (shareBytes(Y, prhs[k])) {
       mexErrMsgIdAndTxt("projected_sym_product:shared",
                         "Y (input 5) must not share its storage with input %d%s; pass a copy.",
                         k + 1, k == 0 ? " but as the very columns written" : "");
@@ -85,15 +107,18 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
                       nrhs, nlhs);
   }
   // Class checks first, so that every later read is of the form it expects;
-  // imaginary parts are not read.
+  // the imaginary parts of a double x are not read, a single x is a real
+  // matrix.
   const mxArray *xIn = prhs[0];
   const char *const inputId = "projected_sym_product:input";
-  pixgraph::requireFullDouble(xIn, inputId, "x (input 1)", pixgraph::Parts::realOrComplex);
+  if (xIn == nullptr || !(mxIsDouble(xIn) || mxIsSingle(xIn)) || mxIsSparse(xIn))
+    mexErrMsgIdAndTxt(inputId, "x (input 1) must be a full double or single array.");
+  const bool xSingle = mxIsSingle(xIn);
+  if (xSingle) pixgraph::requireFullRealMatrix(xIn, inputId, "x (input 1)");
   pixgraph::requireSparseDouble(prhs[1], inputId, "W (input 2)");
   pixgraph::requireSparseDouble(prhs[2], inputId, "A (input 3)");
   pixgraph::requireSparseDouble(prhs[3], inputId, "R (input 4)");
   const Arrays W = arraysOf(prhs[1]), A = arraysOf(prhs[2]), R = arraysOf(prhs[3]);
-  const double *x = mxGetPr(xIn);
   const std::size_t n = static_cast<std::size_t>(W.rows);
   const std::size_t k = static_cast<std::size_t>(A.cols);
 
@@ -121,16 +146,19 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
       pixgraph::productColumns(n, mxGetNumberOfDimensions(xIn), mxGetM(xIn), mxGetN(xIn));
 
   mxArray *y = nullptr;
-  double *out = nullptr;
+  void *out = nullptr;
+  bool outSingle = xSingle;
   if (into) {
     out = targetColumns(prhs, n, vectors);
+    outSingle = mxIsSingle(prhs[4]);
   } else {
-    y = mxCreateDoubleMatrix(W.rows, static_cast<mwSize>(vectors), mxREAL);
+    y = mxCreateNumericMatrix(W.rows, static_cast<mwSize>(vectors),
+                              xSingle ? mxSINGLE_CLASS : mxDOUBLE_CLASS, mxREAL);
     if (y == nullptr) {
       mexErrMsgIdAndTxt("projected_sym_product:outOfMemory",
                         "Not enough memory for the %llu x %llu result.", wide(n), wide(vectors));
     }
-    out = mxGetPr(y);
+    out = mxGetData(y);
   }
   const pixgraph::SymmetricSize size = pixgraph::symmetricSize<mwIndex>(W.rows, W.Jc);
   // the host asked once for the product and both projections
@@ -155,19 +183,23 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   }
   // Each buffer of the vector form once for every vector: the six of k
   // values and the product's first, then, where the block form does not
-  // work in the result itself, u and v.
+  // work in the result itself, u and v (of the result's class; lengths in
+  // doubles).
   const std::size_t nb = pixgraph::saturatingProduct(n, vectors);
   const std::size_t kb = pixgraph::saturatingProduct(k, vectors);
-  pixgraph::ProjectionWork work{};
-  double **buffers[] = {&work.t1, &work.t3,     &work.t2, &work.t4, &work.t5,
-                        &work.t6, &work.blocks, &work.u,  &work.v};
+  const std::size_t nbLength = outSingle ? pixgraph::doublesOfFloats(nb) : nb;
+  double *t1 = nullptr, *t3 = nullptr, *t2 = nullptr, *t4 = nullptr, *t5 = nullptr, *t6 = nullptr,
+         *blocks = nullptr, *u = nullptr, *v = nullptr;
+  double **buffers[] = {&t1, &t3, &t2, &t4, &t5, &t6, &blocks, &u, &v};
   const std::size_t blocksLength =
-      vectors > 1 ? pixgraph::blockWorkLength(plan, n, vectors) : plan.workLength();
+      vectors > 1 ? (outSingle ? pixgraph::blockWorkLengthSingle(plan, n, vectors)
+                               : pixgraph::blockWorkLength(plan, n, vectors))
+                  : (outSingle ? plan.singleWorkLength() : plan.workLength());
   // a block's product with the identity is not made where the projections
   // work in the result (rowsDistinct): its buffer is then only the n values
   // that the test of A's rows needs
   const bool identity = vectors > 1 && pixgraph::isIdentity(W);
-  std::size_t lengths[] = {kb, kb, kb, kb, kb, kb, identity ? n : blocksLength, nb, nb};
+  std::size_t lengths[] = {kb, kb, kb, kb, kb, kb, identity ? n : blocksLength, nbLength, nbLength};
   const auto take = [&](int b) {
     // One element at least, so that a null result always means no memory.
     *buffers[b] = pixgraph::workDoubles(lengths[b] > 0 ? lengths[b] : 1);
@@ -185,12 +217,12 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
     // The product's buffer (a copy of a column or X by rows beside the
     // parts: n values at least) is free until the product writes it; the
     // target columns are not written before the product is made
-    projection.rowsDistinct = pixgraph::constraintRowsDistinct(A, work.blocks);
+    projection.rowsDistinct = pixgraph::constraintRowsDistinct(A, blocks);
     projection.identity = identity && projection.rowsDistinct;
     if (identity && !projection.rowsDistinct && blocksLength > n) {
       // the product is made after all: its whole buffer
-      mxFree(work.blocks);
-      work.blocks = nullptr;
+      mxFree(blocks);
+      blocks = nullptr;
       lengths[6] = blocksLength;
       take(6);
     }
@@ -200,11 +232,27 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
   take(7);
   take(8);
 
-  if (vectors == 1) {
-    pixgraph::projectedSymProduct(W, A, R, x, work, plan, threads, out);
+  // The kernel for the classes of x and of the result.
+  const auto product = [&](const auto *x, auto *result) {
+    using Out = std::remove_pointer_t<decltype(result)>;
+    const pixgraph::ProjectionWork<Out> work = {
+        t1, t3, t2, reinterpret_cast<Out *>(u), reinterpret_cast<Out *>(v), t4, t5, t6, blocks};
+    if (vectors == 1) {
+      pixgraph::projectedSymProduct(W, A, R, x, work, plan, threads, result);
+    } else {
+      pixgraph::projectedSymProductBlock(W, A, R, x, vectors, work, plan, productThreads,
+                                         projection, result);
+    }
+  };
+  const void *x = mxGetData(xIn);
+  if (xSingle && outSingle) {
+    product(static_cast<const float *>(x), static_cast<float *>(out));
+  } else if (xSingle) {
+    product(static_cast<const float *>(x), static_cast<double *>(out));
+  } else if (outSingle) {
+    product(static_cast<const double *>(x), static_cast<float *>(out));
   } else {
-    pixgraph::projectedSymProductBlock(W, A, R, x, vectors, work, plan, productThreads, projection,
-                                       out);
+    product(static_cast<const double *>(x), static_cast<double *>(out));
   }
   for (double **buffer : buffers)
     if (*buffer != nullptr) mxFree(*buffer);

@@ -5,12 +5,26 @@
 // products with A and the solves with R, a small part of the work of one
 // vector, stay on the calling thread; the columns of a block of vectors are
 // shared among threads, each column projected on one.
+//
+// x and the result are doubles or floats, apart (In, Out). Every product and
+// sum is made in double, as for doubles; a float is read as the double it
+// equals, and the values held between the steps, in the arrays of n rows
+// (the result, u and v, and the product's copy of its input by rows in
+// blocks), have the result's precision: with a float result each is rounded
+// to float where it is stored. So the first projection rounds its copy of x
+// (exact for a float x) and then each subtraction it stores, a row in several
+// constraints once per constraint; the product rounds each value once, from
+// its sum of parts in double; the second projection rounds each subtraction
+// as the first. The values of A's column count (t1 .. t6) and the parts of
+// the product stay doubles. A float x with a double result gives the bits
+// of the double call on the doubles x holds.
 #ifndef PIXGRAPH_OPERATORS_PROJECTED_SYM_PRODUCT_KERNEL_H
 #define PIXGRAPH_OPERATORS_PROJECTED_SYM_PRODUCT_KERNEL_H
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "parallel/parallel.h"
 #include "sparse_kernels/sparse_kernels.h"
@@ -28,34 +42,101 @@ struct SparseArrays {
 
 // The work buffers, in the order they are taken: t1, t3 and t2 of R's order
 // k, u and v of W's order n, t4, t5 and t6 of order k; then the product's
-// own, blocks, of the plan's work length (null when that is 0).
+// own, blocks, of the plan's work length (null when that is 0; for a float
+// result, plan.singleWorkLength()). u and v hold values of the result's
+// precision, Value.
+template <class Value = double>
 struct ProjectionWork {
-  double *t1, *t3, *t2, *u, *v, *t4, *t5, *t6;
+  double *t1, *t3, *t2;
+  Value *u, *v;
+  double *t4, *t5, *t6;
   double *blocks = nullptr;
 };
 
+namespace projection_detail {
+
+// The kernels for the vectors of n values of either precision (the float
+// forms sum in double and round where they store).
+template <class Index>
+void transposeProduct(SizeOf<Index> m, SizeOf<Index> n, const double *Pr, const Index *Ir,
+                      const Index *Jc, const double *x, double *y) {
+  CSR_VecMult_CAB_double<Index>(m, n, Pr, Ir, Jc, x, y);
+}
+template <class Index>
+void transposeProduct(SizeOf<Index> m, SizeOf<Index> n, const double *Pr, const Index *Ir,
+                      const Index *Jc, const float *x, double *y) {
+  CSR_VecMult_CAB_single<Index>(m, n, Pr, Ir, Jc, x, y);
+}
+template <class Index>
+void subtractProduct(SizeOf<Index> m, SizeOf<Index> n, const double *Pr, const Index *Ir,
+                     const Index *Jc, const double *x, double *y) {
+  CSC_VecMult_CaABC_double<Index>(m, n, -1.0, Pr, Ir, Jc, x, y);
+}
+template <class Index>
+void subtractProduct(SizeOf<Index> m, SizeOf<Index> n, const double *Pr, const Index *Ir,
+                     const Index *Jc, const double *x, float *y) {
+  CSC_VecMult_CaABC_single<Index>(m, n, -1.0, Pr, Ir, Jc, x, y);
+}
+template <class Index>
+void symmetricProduct(const SymmetricBlocks &plan, int threads, const SparseArrays<Index> &W,
+                      const double *x, double *work, double *y) {
+  CSRsymm_VecMult_CAB_double_tril_blocks<Index>(plan, threads, W.rows, W.Pr, W.Ir, W.Jc, x, work,
+                                                y);
+}
+template <class Index>
+void symmetricProduct(const SymmetricBlocks &plan, int threads, const SparseArrays<Index> &W,
+                      const float *x, double *work, float *y) {
+  CSRsymm_VecMult_CAB_single_tril_blocks<Index>(plan, threads, W.rows, W.Pr, W.Ir, W.Jc, x, work,
+                                                y);
+}
+template <class Index>
+void symmetricBlockProduct(const SymmetricBlocks &plan, int threads, const SparseArrays<Index> &W,
+                           std::size_t columns, const double *X, double *work, double *Y) {
+  CSRsymm_MatMult_CAB_double_tril_blocks<Index>(plan, threads, W.rows, columns, W.Pr, W.Ir, W.Jc, X,
+                                                work, Y);
+}
+template <class Index>
+void symmetricBlockProduct(const SymmetricBlocks &plan, int threads, const SparseArrays<Index> &W,
+                           std::size_t columns, const float *X, double *work, float *Y) {
+  CSRsymm_MatMult_CAB_single_tril_blocks<Index>(plan, threads, W.rows, columns, W.Pr, W.Ir, W.Jc, X,
+                                                work, Y);
+}
+
+// out = in for count values, a double copied into float out rounded.
+template <class In, class Out>
+void copyValues(const In *in, std::size_t count, Out *out) {
+  if constexpr (std::is_same<In, Out>::value) {
+    std::copy(in, in + count, out);
+  } else {
+    std::transform(in, in + count, out, [](In v) { return static_cast<Out>(v); });
+  }
+}
+
+}  // namespace projection_detail
+
 // out = in - A*inv(R'*R)*A'*in for the n values of in, through a = A'*in,
 // R'*b = a and R*c = b; the subtraction works on a copy, so in is unchanged.
-template <class Index>
-void removeConstraintPart(const SparseArrays<Index> &A, const SparseArrays<Index> &R,
-                          const double *in, double *a, double *b, double *c, double *out) {
-  CSR_VecMult_CAB_double<Index>(A.rows, A.cols, A.Pr, A.Ir, A.Jc, in, a);
+// in and out are doubles or floats (the copy into float out rounded).
+template <class Index, class In, class Out>
+void removeConstraintPart(const SparseArrays<Index> &A, const SparseArrays<Index> &R, const In *in,
+                          double *a, double *b, double *c, Out *out) {
+  projection_detail::transposeProduct<Index>(A.rows, A.cols, A.Pr, A.Ir, A.Jc, in, a);
   CSR_VecTriangSlvLD_CAB_double<Index>(R.rows, R.Pr, R.Ir, R.Jc, a, b);
   CSC_VecTriangSlvUD_CAB_double<Index>(R.rows, R.Pr, R.Ir, R.Jc, b, c);
-  std::copy(in, in + A.rows, out);
-  CSC_VecMult_CaABC_double<Index>(A.rows, A.cols, -1.0, A.Pr, A.Ir, A.Jc, c, out);
+  projection_detail::copyValues(in, static_cast<std::size_t>(A.rows), out);
+  projection_detail::subtractProduct<Index>(A.rows, A.cols, A.Pr, A.Ir, A.Jc, c, out);
 }
 
 // y = P*W*P*x for W of order W.rows stored as its lower triangle, A with
 // W.rows rows and R of A's column count, its diagonal the last entry of each
-// column; x and y have W.rows values. plan is planSymmetricBlocks of W.
-template <class Index>
+// column; x and y have W.rows values, of In and Out (double or float). plan
+// is planSymmetricBlocks of W.
+template <class Index, class In, class Out>
 void projectedSymProduct(const SparseArrays<Index> &W, const SparseArrays<Index> &A,
-                         const SparseArrays<Index> &R, const double *x, const ProjectionWork &w,
-                         const SymmetricBlocks &plan, int threads, double *y) {
+                         const SparseArrays<Index> &R, const In *x, const ProjectionWork<Out> &w,
+                         const SymmetricBlocks &plan, int threads, Out *y) {
   removeConstraintPart(A, R, x, w.t1, w.t2, w.t3, w.u);
-  CSRsymm_VecMult_CAB_double_tril_blocks<Index>(plan, threads, W.rows, W.Pr, W.Ir, W.Jc, w.u,
-                                                w.blocks, w.v);
+  projection_detail::symmetricProduct(plan, threads, W, w.u, w.blocks, w.v);
   removeConstraintPart(A, R, w.v, w.t4, w.t5, w.t6, y);
 }
 
@@ -143,12 +224,14 @@ struct ProjectionPlan {
 // parts from 0), so that w.blocks is not read either. Otherwise each
 // column is projected on one thread as there. The buffers of w hold
 // columns times their length there; blocks holds blockWorkLength(plan,
-// W.rows, columns).
-template <class Index>
+// W.rows, columns), or for a float Y blockWorkLengthSingle. X and Y are
+// doubles or floats (In, Out), rounded as projectedSymProduct rounds, so
+// that each column has its bits there too.
+template <class Index, class In, class Out>
 void projectedSymProductBlock(const SparseArrays<Index> &W, const SparseArrays<Index> &A,
-                              const SparseArrays<Index> &R, const double *X, std::size_t columns,
-                              const ProjectionWork &w, const SymmetricBlocks &plan, int threads,
-                              const ProjectionPlan &projection, double *Y) {
+                              const SparseArrays<Index> &R, const In *X, std::size_t columns,
+                              const ProjectionWork<Out> &w, const SymmetricBlocks &plan,
+                              int threads, const ProjectionPlan &projection, Out *Y) {
   const std::size_t n = static_cast<std::size_t>(W.rows), k = static_cast<std::size_t>(A.cols);
   const parallel::Blocks &constraint = projection.constraint;
   const parallel::Blocks &tiles = projection.tiles;
@@ -157,13 +240,12 @@ void projectedSymProductBlock(const SparseArrays<Index> &W, const SparseArrays<I
       for (std::size_t j = constraint.bounds[block]; j < constraint.bounds[block + 1]; ++j) task(j);
     });
   };
-  const auto project = [&](const double *in, double *a, double *b, double *c, double *out) {
+  const auto project = [&](const auto *in, double *a, double *b, double *c, Out *out) {
     eachColumn([&](std::size_t j) {
       removeConstraintPart(A, R, in + j * n, a + j * k, b + j * k, c + j * k, out + j * n);
     });
   };
-  const auto projectByTiles = [&](const double *in, double *a, double *b, double *c,
-                                  double *out) {
+  const auto projectByTiles = [&](const auto *in, double *a, double *b, double *c, Out *out) {
     // a block of constraints at a time for each vector in turn, through the
     // vector call's kernels on that block's columns of A: a vector's entries
     // of a block lie in a few runs of rows, which the caches follow; all
@@ -175,18 +257,20 @@ void projectedSymProductBlock(const SparseArrays<Index> &W, const SparseArrays<I
       });
     };
     eachTileBlock([&](std::size_t j, std::size_t first, std::size_t end) {
-      CSR_VecMult_CAB_double<Index>(A.rows, static_cast<Index>(end - first), A.Pr + A.Jc[first],
-                                    A.Ir, A.Jc + first, in + j * n, a + j * k + first);
+      projection_detail::transposeProduct<Index>(A.rows, static_cast<Index>(end - first),
+                                                 A.Pr + A.Jc[first], A.Ir, A.Jc + first, in + j * n,
+                                                 a + j * k + first);
     });
     eachColumn([&](std::size_t j) {
       CSR_VecTriangSlvLD_CAB_double<Index>(R.rows, R.Pr, R.Ir, R.Jc, a + j * k, b + j * k);
       CSC_VecTriangSlvUD_CAB_double<Index>(R.rows, R.Pr, R.Ir, R.Jc, b + j * k, c + j * k);
-      if (in != out) std::copy(in + j * n, in + (j + 1) * n, out + j * n);
+      if (static_cast<const void *>(in) != static_cast<const void *>(out))
+        projection_detail::copyValues(in + j * n, n, out + j * n);
     });
     // no row in two constraints: the blocks write disjoint rows
     eachTileBlock([&](std::size_t j, std::size_t first, std::size_t end) {
-      CSC_VecMult_CaABC_double<Index>(A.rows, static_cast<Index>(end - first), -1.0, A.Pr, A.Ir,
-                                      A.Jc + first, c + j * k + first, out + j * n);
+      projection_detail::subtractProduct<Index>(A.rows, static_cast<Index>(end - first), A.Pr, A.Ir,
+                                                A.Jc + first, c + j * k + first, out + j * n);
     });
   };
   // Y holds each step in turn: the projected X, the product (which reads
@@ -197,18 +281,16 @@ void projectedSymProductBlock(const SparseArrays<Index> &W, const SparseArrays<I
     projectByTiles(X, w.t1, w.t2, w.t3, Y);
     if (projection.identity) {
       eachColumn([&](std::size_t j) {
-        for (double *y = Y + j * n, *end = y + n; y != end; ++y) *y += 0.0;
+        for (Out *y = Y + j * n, *end = y + n; y != end; ++y) *y += 0.0;
       });
     } else {
-      CSRsymm_MatMult_CAB_double_tril_blocks<Index>(plan, threads, W.rows, columns, W.Pr, W.Ir,
-                                                    W.Jc, Y, w.blocks, Y);
+      projection_detail::symmetricBlockProduct(plan, threads, W, columns, Y, w.blocks, Y);
     }
     projectByTiles(Y, w.t4, w.t5, w.t6, Y);
     return;
   }
   project(X, w.t1, w.t2, w.t3, w.u);
-  CSRsymm_MatMult_CAB_double_tril_blocks<Index>(plan, threads, W.rows, columns, W.Pr, W.Ir, W.Jc,
-                                                w.u, w.blocks, w.v);
+  projection_detail::symmetricBlockProduct(plan, threads, W, columns, w.u, w.blocks, w.v);
   project(w.v, w.t4, w.t5, w.t6, Y);
 }
 

@@ -21,6 +21,20 @@ void CSC_VecMult_CaABC_double(SizeOf<Index> /*m*/, SizeOf<Index> n, double a, co
   }
 }
 
+// y = a*A*x + y for float y: each addition made in double as
+// CSC_VecMult_CaABC_double makes it, and rounded to float where it is
+// stored, so a row that several columns reach is rounded after each.
+template <class Index>
+void CSC_VecMult_CaABC_single(SizeOf<Index> /*m*/, SizeOf<Index> n, double a, const double *Pr,
+                              const Index *Ir, const Index *Jc, const double *x,
+                              float *__restrict y) {
+  for (Index c = 0; c < n; ++c) {
+    const double t = a * x[c];
+    for (Index k = Jc[c]; k < Jc[c + 1]; ++k)
+      y[Ir[k]] = static_cast<float>(static_cast<double>(y[Ir[k]]) + t * Pr[k]);
+  }
+}
+
 // y = A*x for the m x n matrix A; x has n values, y m.
 template <class Index>
 void CSC_VecMult_CAB_double(SizeOf<Index> m, SizeOf<Index> n, const double *Pr, const Index *Ir,

@@ -35,6 +35,19 @@ void CSR_VecMult_CAB_double(SizeOf<Index> /*m*/, SizeOf<Index> n, const double *
   }
 }
 
+// y = A'*x for float x: the bits of CSR_VecMult_CAB_double on the doubles x
+// holds. m is not read.
+template <class Index>
+void CSR_VecMult_CAB_single(SizeOf<Index> /*m*/, SizeOf<Index> n, const double *Pr, const Index *Ir,
+                            const Index *Jc, const float *x, double *__restrict y) {
+  const double *v = Pr;
+  for (Index i = 0; i < n; ++i) {
+    double s = 0.0;
+    for (Index k = Jc[i]; k < Jc[i + 1]; ++k) s += static_cast<double>(x[Ir[k]]) * *v++;
+    y[i] = s;
+  }
+}
+
 // (yr + i yi) = (A + i Ai).'*(xr + i xi), no conjugation, for the host's
 // m x n matrix: the inputs have m values, the outputs n. m is not read.
 template <class Index>

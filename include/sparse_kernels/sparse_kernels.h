@@ -29,6 +29,13 @@
 //              where A is the sparse matrix (the solves: its inverse), B the
 //              dense input, C the output and a a scalar
 //   type       double: the values are doubles
+//              single: the dense vector or matrix with as many rows as
+//                       the host's matrix (the input of CSR, the output of
+//                       CSC, both of CSRsymm) holds floats, the matrix's
+//                       values and the rest doubles; every product and sum
+//                       is made in double, a float read as the double it
+//                       equals and a value rounded to float where it is
+//                       stored
 //   suffix     _tril    the lower triangle is stored, the diagonal the first
 //                       entry of its column, and only that entry is tested
 //              _bis     the same result with the loops in the other order

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "parallel/parallel.h"
 #include "sparse_kernels/index.h"
@@ -34,6 +35,10 @@ struct SymmetricBlocks {
 
   // Doubles of work buffer: none for one block, which writes the result itself.
   std::size_t workLength() const { return count > 1 ? offset[count] : 0; }
+  // Doubles of work buffer of the product into floats, which sums in double
+  // what it rounds once: for one block, the n sums that the double product
+  // makes in its result.
+  std::size_t singleWorkLength() const { return count > 1 ? offset[count] : columns[count]; }
 };
 
 // The work of columns 0 .. n-1 (entries plus columns) and the blocks they are
@@ -138,15 +143,50 @@ void sumBlockParts(const SymmetricBlocks &plan, int t, const double *work, std::
   }
 }
 
+// sumBlockParts into floats: each value summed in double over the parts in
+// block order from 0, as into doubles, and rounded once when it is stored.
+// The sums of a few hundred values at a time wait on the stack, every part
+// that reaches them added in turn.
+template <class Ready>
+void sumBlockParts(const SymmetricBlocks &plan, int t, const double *work, std::size_t ld,
+                   std::size_t width, float *__restrict Y, Ready &&ready) {
+  constexpr std::size_t kSums = 512;
+  const std::size_t n = plan.columns[plan.count];
+  const std::size_t first = plan.columns[t], end = plan.columns[t + 1];
+  double sums[kSums];
+  for (std::size_t j0 = 0; j0 < width; j0 += kSums) {
+    const std::size_t w = std::min(kSums, width - j0), rows = kSums / w;
+    for (std::size_t r0 = first; r0 < end; r0 += rows) {
+      const std::size_t r1 = std::min(end, r0 + rows);
+      std::fill(sums, sums + (r1 - r0) * w, 0.0);
+      for (int b = 0; b < plan.count; ++b) {
+        const std::size_t lo = std::max(r0, plan.rowFirst[b]);
+        const std::size_t hi = std::min(r1, plan.rowEnd[b]);
+        if (lo >= hi) continue;
+        ready(b);
+        const double *part = work + plan.offset[b] * ld + j0;
+        for (std::size_t r = lo; r < hi; ++r) {
+          const double *row = part + (r - plan.rowFirst[b]) * ld;
+          double *sum = sums + (r - r0) * w;
+          for (std::size_t j = 0; j < w; ++j) sum[j] += row[j];
+        }
+      }
+      for (std::size_t j = 0; j < w; ++j)
+        for (std::size_t r = r0; r < r1; ++r)
+          Y[r + (j0 + j) * n] = static_cast<float>(sums[(r - r0) * w + j]);
+    }
+  }
+}
+
 // Runs columnPass(b, part) for every block, part being its zeroed piece of
-// work (rows from rowFirst[b] on), then sums the parts into y. Each block
-// writes its zeros itself before it adds: where the buffer's pages are new,
-// a first write maps each page once, where a first read (part[r] += ...)
-// would map the shared zero page and then copy it on the write, twice the
-// page faults, which the threads of a call take in turn on the kernel's
-// page-table lock.
-template <class ColumnPass>
-void runSymmetricBlocks(const SymmetricBlocks &plan, int threads, double *work, double *y,
+// work (rows from rowFirst[b] on), then sums the parts into y (doubles or
+// floats, sumBlockParts). Each block writes its zeros itself before it
+// adds: where the buffer's pages are new, a first write maps each page
+// once, where a first read (part[r] += ...) would map the shared zero page
+// and then copy it on the write, twice the page faults, which the threads
+// of a call take in turn on the kernel's page-table lock.
+template <class ColumnPass, class Y>
+void runSymmetricBlocks(const SymmetricBlocks &plan, int threads, double *work, Y *y,
                         ColumnPass &&columnPass) {
   parallel::BlockFlags written;
   parallel::runBlocks(2 * plan.count, threads, [&](int task) {
@@ -175,6 +215,29 @@ void CSRsymm_VecMult_CAB_double_tril_blocks(const SymmetricBlocks &plan, int thr
                                             double *__restrict y) {
   if (plan.count <= 1) {
     CSRsymm_VecMult_CAB_double_tril<Index>(n, Pr, Ir, Jc, x, y);
+    return;
+  }
+  sparse_detail::runSymmetricBlocks(plan, threads, work, y, [&](int b, double *part) {
+    sparse_detail::trilColumns<Index>(static_cast<Index>(plan.columns[b]),
+                                      static_cast<Index>(plan.columns[b + 1]),
+                                      static_cast<Index>(plan.rowFirst[b]), Pr, Ir, Jc, x, part);
+  });
+}
+
+// y = (L + L' - D)*x for float x and y: the bits of
+// CSRsymm_VecMult_CAB_double_tril_blocks on the doubles x holds, each value
+// rounded once to float where it is stored; work holds
+// plan.singleWorkLength() doubles, the sums of one block too.
+template <class Index>
+void CSRsymm_VecMult_CAB_single_tril_blocks(const SymmetricBlocks &plan, int threads,
+                                            SizeOf<Index> n, const double *Pr, const Index *Ir,
+                                            const Index *Jc, const float *x, double *work,
+                                            float *__restrict y) {
+  if (plan.count <= 1) {
+    const std::size_t rows = static_cast<std::size_t>(n);
+    std::fill(work, work + rows, 0.0);
+    sparse_detail::trilColumns<Index>(0, n, 0, Pr, Ir, Jc, x, work);
+    for (std::size_t i = 0; i < rows; ++i) y[i] = static_cast<float>(work[i]);
     return;
   }
   sparse_detail::runSymmetricBlocks(plan, threads, work, y, [&](int b, double *part) {
@@ -288,6 +351,25 @@ inline std::size_t blockWorkLength(const SymmetricBlocks &plan, std::size_t n, s
   return parts > SIZE_MAX - x ? SIZE_MAX : x + parts;
 }
 
+// Doubles that hold count floats, the last half unused for an odd count.
+inline std::size_t doublesOfFloats(std::size_t count) { return count / 2 + count % 2; }
+
+// blockWorkLength for the product of float columns: the same parts, and
+// floats for the copies of X (by rows) or of a column (by columns) beside
+// them, which each block by columns follows with the sums of one block
+// (SymmetricBlocks::singleWorkLength).
+inline std::size_t blockWorkLengthSingle(const SymmetricBlocks &plan, std::size_t n,
+                                         std::size_t columns, std::size_t width = 0) {
+  const auto sum = [](std::size_t a, std::size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; };
+  if (productByColumns(plan, columns, width)) {
+    const std::size_t blocks = static_cast<std::size_t>(columnBlocks(plan, columns).count);
+    return sum(saturatingProduct(plan.singleWorkLength(), blocks),
+               doublesOfFloats(saturatingProduct(n, blocks)));
+  }
+  return sum(doublesOfFloats(saturatingProduct(n, columns)),
+             saturatingProduct(plan.workLength(), groupWidth(plan, columns, width)));
+}
+
 // The work of the block product of columns columns (a pass over the
 // matrix's work for each) and the blocks it is shared in: columnBlocks by
 // columns, the plan's blocks for every group by rows. A gateway asks the
@@ -302,44 +384,42 @@ inline SymmetricSize blockProductSize(const SymmetricBlocks &plan, std::size_t c
   return {byColumns.work, static_cast<int>(std::min<std::size_t>(blocks, parallel::kMaxThreads))};
 }
 
-// Y = (L + L' - D)*X for the columns columns of X (column-major, n rows),
-// column j the bits of CSRsymm_VecMult_CAB_double_tril_blocks on X(:, j)
-// with the same plan, whatever columns, width and threads are; by columns
-// or by rows as productByColumns says for width, by rows in groups of
-// groupWidth(plan, columns, width) columns. work holds blockWorkLength(plan,
-// n, columns, width) doubles.
-//
-// By columns, each column is that vector product on one thread. By rows,
-// the copy of X by rows, the blocks and the sums of every group run in one
-// run of the threads: a block's part holds a row's columns side by side,
-// the group's width values a row, so that an entry's reads and writes reach
-// one or two cache lines, not 2 b of them; the groups share one set of parts,
-// so that a block of the next group waits for the sums of this one over its
-// rows before it clears its part. X is read before Y is written over the
-// same rows (into work by rows, or by columns into the copy of its column),
-// so Y may be X.
-template <class Index>
-void CSRsymm_MatMult_CAB_double_tril_blocks(const SymmetricBlocks &plan, int threads,
-                                            SizeOf<Index> n, std::size_t columns, const double *Pr,
-                                            const Index *Ir, const Index *Jc, const double *X,
-                                            double *work, double *Y, std::size_t width = 0) {
+namespace sparse_detail {
+
+// The block products below (CSRsymm_MatMult_CAB_double_tril_blocks and
+// its float form) for X and Y of Value: the copy of X by rows, or of a
+// column, in work holds Values, the parts beside it doubles.
+template <class Index, class Value>
+void blockProduct(const SymmetricBlocks &plan, int threads, SizeOf<Index> n, std::size_t columns,
+                  const double *Pr, const Index *Ir, const Index *Jc, const Value *X, double *work,
+                  Value *Y, std::size_t width) {
+  constexpr bool single = std::is_same<Value, float>::value;
+  const auto doublesOf = [](std::size_t values) {
+    return single ? doublesOfFloats(values) : values;
+  };
   const std::size_t rows = static_cast<std::size_t>(n);
   if (productByColumns(plan, columns, width)) {
     const parallel::Blocks byColumns = columnBlocks(plan, columns);
     // every block's parts, then every block's copy, touched only for Y = X
-    const std::size_t partLength = plan.workLength();
-    double *const copies = work + static_cast<std::size_t>(byColumns.count) * partLength;
+    const std::size_t partLength = single ? plan.singleWorkLength() : plan.workLength();
+    Value *const copies =
+        reinterpret_cast<Value *>(work + static_cast<std::size_t>(byColumns.count) * partLength);
     parallel::runBlocks(byColumns.count, threads, [&](int b) {
       double *const parts = work + static_cast<std::size_t>(b) * partLength;
-      double *const copy = copies + static_cast<std::size_t>(b) * rows;
+      Value *const copy = copies + static_cast<std::size_t>(b) * rows;
       for (std::size_t j = byColumns.bounds[b]; j < byColumns.bounds[b + 1]; ++j) {
-        const double *x = X + j * rows;
+        const Value *x = X + j * rows;
         if (X == Y) {
           std::copy(x, x + rows, copy);
           x = copy;
         }
-        CSRsymm_VecMult_CAB_double_tril_blocks<Index>(plan, 1, n, Pr, Ir, Jc, x, parts,
-                                                      Y + j * rows);
+        if constexpr (single) {
+          CSRsymm_VecMult_CAB_single_tril_blocks<Index>(plan, 1, n, Pr, Ir, Jc, x, parts,
+                                                        Y + j * rows);
+        } else {
+          CSRsymm_VecMult_CAB_double_tril_blocks<Index>(plan, 1, n, Pr, Ir, Jc, x, parts,
+                                                        Y + j * rows);
+        }
       }
     });
     return;
@@ -347,7 +427,8 @@ void CSRsymm_MatMult_CAB_double_tril_blocks(const SymmetricBlocks &plan, int thr
   width = groupWidth(plan, columns, width);
   const std::size_t groups = columns / width + (columns % width != 0);
   const int count = plan.count;
-  double *const x = work, *const parts = work + rows * columns;
+  Value *const x = reinterpret_cast<Value *>(work);
+  double *const parts = work + doublesOf(rows * columns);
   const parallel::Blocks copies =
       parallel::blocksEvenly(rows, static_cast<std::uint64_t>(rows) * columns, kSymmetricGrain);
   const int perGroup = 2 * count;
@@ -363,7 +444,7 @@ void CSRsymm_MatMult_CAB_double_tril_blocks(const SymmetricBlocks &plan, int thr
       // each group's columns by rows, the groups one after another
       for (std::size_t g = 0; g < groups; ++g) {
         const std::size_t first = g * width, w = groupColumns(g);
-        double *const xg = x + rows * first;
+        Value *const xg = x + rows * first;
         for (std::size_t r = copies.bounds[task]; r < copies.bounds[task + 1]; ++r)
           for (std::size_t j = 0; j < w; ++j) xg[r * w + j] = X[r + (first + j) * rows];
       }
@@ -386,9 +467,9 @@ void CSRsymm_MatMult_CAB_double_tril_blocks(const SymmetricBlocks &plan, int thr
       }
       double *const part = parts + plan.offset[t] * width;
       std::fill(part, part + (plan.offset[t + 1] - plan.offset[t]) * width, 0.0);
-      sparse_detail::trilColumnsByRows<Index>(
-          static_cast<Index>(plan.columns[t]), static_cast<Index>(plan.columns[t + 1]),
-          static_cast<Index>(lo), Pr, Ir, Jc, x + rows * first, w, part, width, w);
+      trilColumnsByRows<Index>(static_cast<Index>(plan.columns[t]),
+                               static_cast<Index>(plan.columns[t + 1]), static_cast<Index>(lo), Pr,
+                               Ir, Jc, x + rows * first, w, part, width, w);
       written.raise(t, g + 1);
     } else {
       // X over these rows has been read before Y is written there
@@ -396,11 +477,52 @@ void CSRsymm_MatMult_CAB_double_tril_blocks(const SymmetricBlocks &plan, int thr
       for (int c = 0; c < copies.count; ++c)
         if (overlaps(plan.columns[s], plan.columns[s + 1], copies.bounds[c], copies.bounds[c + 1]))
           copied.waitFor(c);
-      sparse_detail::sumBlockParts(plan, s, parts, width, w, Y + rows * first,
-                                   [&](int b) { written.waitFor(b, g + 1); });
+      sumBlockParts(plan, s, parts, width, w, Y + rows * first,
+                    [&](int b) { written.waitFor(b, g + 1); });
       summed.raise(s, g + 1);
     }
   });
+}
+
+}  // namespace sparse_detail
+
+// Y = (L + L' - D)*X for the columns columns of X (column-major, n rows),
+// column j the bits of CSRsymm_VecMult_CAB_double_tril_blocks on X(:, j)
+// with the same plan, whatever columns, width and threads are; by columns
+// or by rows as productByColumns says for width, by rows in groups of
+// groupWidth(plan, columns, width) columns. work holds blockWorkLength(plan,
+// n, columns, width) doubles.
+//
+// By columns, each column is that vector product on one thread. By rows,
+// the copy of X by rows, the blocks and the sums of every group run in one
+// run of the threads: a block's part holds a row's columns side by side,
+// the group's width values a row, so that an entry's reads and writes reach
+// one or two cache lines, not 2 b of them; the groups share one set of parts,
+// so that a block of the next group waits for the sums of this one over its
+// rows before it clears its part. X is read before Y is written over the
+// same rows (into work by rows, or by columns into the copy of its column),
+// so Y may be X.
+template <class Index>
+void CSRsymm_MatMult_CAB_double_tril_blocks(const SymmetricBlocks &plan, int threads,
+                                            SizeOf<Index> n, std::size_t columns, const double *Pr,
+                                            const Index *Ir, const Index *Jc, const double *X,
+                                            double *work, double *Y, std::size_t width = 0) {
+  sparse_detail::blockProduct<Index, double>(plan, threads, n, columns, Pr, Ir, Jc, X, work, Y,
+                                             width);
+}
+
+// The same product of float columns: column j the bits of
+// CSRsymm_VecMult_CAB_single_tril_blocks on X(:, j), that is of the double
+// product on the doubles X holds, each value rounded once to float where it
+// is stored in Y; work holds blockWorkLengthSingle(plan, n, columns, width)
+// doubles. Y may be X.
+template <class Index>
+void CSRsymm_MatMult_CAB_single_tril_blocks(const SymmetricBlocks &plan, int threads,
+                                            SizeOf<Index> n, std::size_t columns, const double *Pr,
+                                            const Index *Ir, const Index *Jc, const float *X,
+                                            double *work, float *Y, std::size_t width = 0) {
+  sparse_detail::blockProduct<Index, float>(plan, threads, n, columns, Pr, Ir, Jc, X, work, Y,
+                                            width);
 }
 
 }  // namespace pixgraph

@@ -60,9 +60,12 @@ namespace sparse_detail {
 // Each column gets the same operations in the same order whatever Width:
 // four sums, entries taken eight at a time, the mirrored additions in entry
 // order. So a column of a block has the bits of the vector product on it.
-template <int Width, class Index, class Ld>
+// X is double or float: a float is read as the double it equals, and every
+// product and sum is made in double, so a float x gives the bits of the
+// double product on the same values.
+template <int Width, class Index, class Ld, class X>
 inline void trilRow(Index i, Index k, Index stop, const double *v, const Index *Ir, Index base,
-                    const double *x, Ld xld, double *__restrict y, Ld ld) {
+                    const X *x, Ld xld, double *__restrict y, Ld ld) {
   PIXGRAPH_NO_FP_CONTRACT
   const auto row = [ld](Index r) { return static_cast<std::size_t>(r) * ld; };
   const auto xrow = [xld](Index r) { return static_cast<std::size_t>(r) * xld; };
@@ -87,8 +90,8 @@ inline void trilRow(Index i, Index k, Index stop, const double *v, const Index *
       const double v0 = v[h], v1 = v[h + 1], v2 = v[h + 2], v3 = v[h + 3];
       double *const y0 = y + row(r0 - base), *const y1 = y + row(r1 - base);
       double *const y2 = y + row(r2 - base), *const y3 = y + row(r3 - base);
-      const double *const x0 = x + xrow(r0), *const x1 = x + xrow(r1);
-      const double *const x2 = x + xrow(r2), *const x3 = x + xrow(r3);
+      const X *const x0 = x + xrow(r0), *const x1 = x + xrow(r1);
+      const X *const x2 = x + xrow(r2), *const x3 = x + xrow(r3);
       for (int j = 0; j < Width; ++j) y0[j] += xi[j] * v0;
       for (int j = 0; j < Width; ++j) s0[j] += x0[j] * v0;
       for (int j = 0; j < Width; ++j) y1[j] += xi[j] * v1;
@@ -103,7 +106,7 @@ inline void trilRow(Index i, Index k, Index stop, const double *v, const Index *
     const Index r = Ir[k];
     const double value = *v++;
     double *const yr = y + row(r - base);
-    const double *const xr = x + xrow(r);
+    const X *const xr = x + xrow(r);
     for (int j = 0; j < Width; ++j) yr[j] += xi[j] * value;
     for (int j = 0; j < Width; ++j) s0[j] += xr[j] * value;
   }
@@ -116,10 +119,10 @@ constexpr OneColumn kOneColumn{};
 
 // The product below over columns first .. end-1 only, into y whose element 0
 // stands for row base: y holds what earlier columns of the range have sent
-// to it, and gets the rest.
-template <class Index>
+// to it, and gets the rest. x is double or float (trilRow).
+template <class Index, class X>
 void trilColumns(Index first, Index end, Index base, const double *Pr, const Index *Ir,
-                 const Index *Jc, const double *x, double *__restrict y) {
+                 const Index *Jc, const X *x, double *__restrict y) {
   const double *v = Pr + (Jc[first] - Jc[0]);
   for (Index i = first; i < end; v += Jc[i + 1] - Jc[i], ++i)
     trilRow<1>(i, Jc[i], Jc[i + 1], v, Ir, base, x, kOneColumn, y, kOneColumn);
@@ -128,10 +131,11 @@ void trilColumns(Index first, Index end, Index base, const double *Pr, const Ind
 // trilColumns for the columns columns of x and y, stored by rows (xld and
 // ld values a row), in one pass over the entries: each row of entries is
 // applied to four columns at a time, and read again from the cache for the
-// next four, so that a row's 4 x 4 sums stay in registers.
-template <class Index>
+// next four, so that a row's 4 x 4 sums stay in registers. x is double or
+// float (trilRow).
+template <class Index, class X>
 void trilColumnsByRows(Index first, Index end, Index base, const double *Pr, const Index *Ir,
-                       const Index *Jc, const double *x, std::size_t xld, double *__restrict y,
+                       const Index *Jc, const X *x, std::size_t xld, double *__restrict y,
                        std::size_t ld, std::size_t columns) {
   const double *v = Pr + (Jc[first] - Jc[0]);
   for (Index i = first; i < end; v += Jc[i + 1] - Jc[i], ++i) {

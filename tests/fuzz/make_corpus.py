@@ -329,6 +329,11 @@ PATH5 = sp(5, 5, [[1], [2], [3], [4], []], [1, 0.1, 1, 1])
 def block(rows, cols):
     """A rows x cols block of vectors with small integer values."""
     return num("double", [rows, cols], [(7 * k) % 11 - 5 for k in range(rows * cols)])
+
+
+def single_block(rows, cols):
+    """The same block in single precision."""
+    return num("single", [rows, cols], [(7 * k) % 11 - 5 for k in range(rows * cols)])
 def fit_call(power, rows, cols, K, X, A, W, V, mode):
     """A coarse_to_fine_fit call; W and V as given, the shapes the encoder has."""
     P = rows * cols
@@ -437,6 +442,20 @@ SEEDS = {
                                                [math.sqrt(3), math.sqrt(2), math.sqrt(2)])]),
         "block_identity_shared": call(1, [block(9, 3), sp(9, 9, [[i] for i in range(9)], [1] * 9),
                                           A9, R9]),
+        # Single x and Y: returned single (one vector, a block on shared
+        # and on disjoint constraints), a double block into a single Y, a
+        # single block into a double Y, and a single Y's u refused.
+        "single_vector": call(1, [col("single", [1, 2, 3]), LOWER3, ONES3,
+                                  sp(1, 1, [[0]], [math.sqrt(3)])]),
+        "single_block": call(1, [single_block(9, 3), LOWER9, A9, R9]),
+        "single_block_disjoint": call(1, [single_block(9, 4), LOWER9,
+                                          sp(9, 3, [[0, 1, 2], [3, 4], [6, 7]], [1] * 7),
+                                          sp(3, 3, [[0], [1], [2]],
+                                             [math.sqrt(3), math.sqrt(2), math.sqrt(2)])]),
+        "into_single_Y": call(0, [block(9, 2), LOWER9, A9, R9, single_block(9, 4), scalar(2)]),
+        "single_into_Y": call(0, [single_block(9, 2), LOWER9, A9, R9, block(9, 3), scalar(1)]),
+        "into_single_Y_u_fails": call(0, [single_block(9, 2), LOWER9, A9, R9, single_block(9, 4),
+                                          scalar(2)], fail_at=7),
     },
     "sym_row_sums": {
         "lower_triangle": call(1, [LOWER3]),

@@ -3,7 +3,7 @@ function test_projected_sym_product ()
 % P = I - A*((A'*A)\A') and R from Octave's economy qr(A, 0), including no
 % constraints, x in the span of A, the block form against P*W*P*X and
 % against the vector calls on its columns, the form that writes into columns
-% of Y, and the inputs it refuses.
+% of Y, and the inputs it refuses; single x and Y (check_single).
   rand ('state', 8);
   for sz = {[50 1], [120 4], [300 20]}
     n = sz{1}(1); k = sz{1}(2);
@@ -51,7 +51,10 @@ function test_projected_sym_product ()
   check_id (@() projected_sym_product (x, L, A), 'projected_sym_product:nargin');
   check_id (@() projected_sym_product (x, full (L), A, R), 'projected_sym_product:input');
   check_id (@() projected_sym_product (x, L, full (A), R), 'projected_sym_product:input');
-  check_id (@() projected_sym_product (single (x), L, A, R), 'projected_sym_product:input');
+  check_error (@() projected_sym_product (int32 (x), L, A, R), ...
+               'x (input 1) must be a full double or single array.');
+  check_error (@() projected_sym_product (complex (single (x)), L, A, R), ...
+               'x (input 1) must be a full real double or single array.');
   check_id (@() projected_sym_product (x(1:end-1), L, A, R), 'projected_sym_product:size');
   check_id (@() projected_sym_product (x, L, A(1:end-1, :), R), 'projected_sym_product:size');
   % the non-economy factor is n x k
@@ -70,7 +73,9 @@ function test_projected_sym_product ()
   check_id (@() projected_sym_product (X, L, A, R, Y), 'projected_sym_product:nargin');
   check_id (@() projected_sym_product (X, L, A, R, Y, 5), 'projected_sym_product:size');
   check_id (@() projected_sym_product (X, L, A, R, Y(1:end - 1, :), 1), 'projected_sym_product:size');
-  check_id (@() projected_sym_product (X, L, A, R, single (Y), 1), 'projected_sym_product:input');
+  check_id (@() projected_sym_product (X, L, A, R, int32 (Y), 1), 'projected_sym_product:input');
+  check_id (@() projected_sym_product (X, L, A, R, complex (single (Y)), 1), ...
+            'projected_sym_product:input');
   % X the very columns written, a slice of Y (in place: the same bits), and
   % X overlapping them otherwise (refused, Y untouched)
   Y = rand (n, 6);
@@ -81,6 +86,60 @@ function test_projected_sym_product ()
   check_id (@() into_slice (Y, L, A, R, 2:4, 3), 'projected_sym_product:shared');
   check_id (@() into_slice (Y, L, A, R, 2:4, 1), 'projected_sym_product:shared');
   assert (isequal (Y, kept), 'refused, yet written');
+
+  % single x and Y, on these constraints (rows in several) and on disjoint
+  % ones, with W and with the identity
+  D = sparse (1:n, mod (0:n - 1, 5) + 1, 0.5 + rand (n, 1), n, 5);
+  RD = qr (D, 0);
+  for c = {{A, R, 'shared'}, {D, RD, 'disjoint'}}
+    check_single (W, c{1}{1}, c{1}{2}, c{1}{3});
+    check_single (speye (n), c{1}{1}, c{1}{2}, [c{1}{3} ', identity']);
+  end
+end
+
+function check_single (W, A, R, what)
+% Single x and Y: a single result near P*W*P*x on the values x holds (within
+% a few roundings of the values that meet in each), each block column the
+% bits of the vector call; a single x into a double Y the bits of the double
+% call; into a single Y, from single and from double columns, and in place on
+% a slice of a single Y, the bits of the call returned; a slice overlapping
+% the columns written otherwise refused.
+  n = rows (W);
+  L = tril (W);
+  P = eye (n) - A * ((A' * A) \ A');
+  bound = @(x, y) 8 * eps ('single') * (norm (y) + norm (W, 1) * norm (x));
+  for b = [1 4 13]
+    at = sprintf ('%s, b = %d', what, b);
+    X = single (rand (n, b) - 0.5);
+    Y = projected_sym_product (X, L, A, R);
+    assert (isa (Y, 'single') && isequal (size (Y), [n b]), at);
+    expected = P * W * P * double (X);
+    for j = 1:b
+      assert (norm (double (Y(:, j)) - expected(:, j), inf) <= bound (X(:, j), expected(:, j)), ...
+              '%s, column %d', at, j);
+      assert (isequal (Y(:, j), projected_sym_product (X(:, j), L, A, R)), '%s, column %d', at, j);
+    end
+    Z = zeros (n, b + 2);
+    projected_sym_product (X, L, A, R, Z, 2);
+    assert (isequal (Z(:, 2:b + 1), projected_sym_product (double (X), L, A, R)), ...
+            '%s, into double Y', at);
+    Z = single (Z);
+    projected_sym_product (X, L, A, R, Z, 3);
+    assert (isa (Z, 'single') && isequal (Z(:, 3:b + 2), Y), '%s, into single Y', at);
+    projected_sym_product (double (X), L, A, R, Z, 1);
+    for j = 1:b
+      z = single (zeros (n, 1));
+      projected_sym_product (double (X(:, j)), L, A, R, z, 1);
+      assert (isequal (Z(:, j), z), '%s, double into single Y, column %d', at, j);
+    end
+    S = [single(rand(n, 1)), X, single(rand(n, 1))];
+    into_slice (S, L, A, R, 2:b + 1, 2);
+    assert (isequal (S(:, 2:b + 1), Y), '%s, in place on a slice', at);
+    kept = S + 0;
+    check_id (@() into_slice (S, L, A, R, 2:b + 1, 3), 'projected_sym_product:shared');
+    check_id (@() into_slice (S, L, A, R, 2:b + 1, 1), 'projected_sym_product:shared');
+    assert (isequal (S, kept), '%s, refused, yet written', at);
+  end
 end
 
 function into_slice (Y, L, A, R, columns, first)

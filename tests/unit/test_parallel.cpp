@@ -303,14 +303,15 @@ Symmetric<Index> farLinkCase(int nr, int nc, int r, int stride) {
 }
 
 // values sandwiched between two guards of a value no kernel writes.
+template <class T = double>
 struct Guarded {
   static constexpr std::size_t kGuard = 16;
-  static constexpr double kMark = -12345.0;
-  std::vector<double> store;
-  Guarded(std::size_t length, double fill) : store(length + 2 * kGuard, kMark) {
+  static constexpr T kMark = -12345;
+  std::vector<T> store;
+  Guarded(std::size_t length, T fill) : store(length + 2 * kGuard, kMark) {
     std::fill(store.begin() + kGuard, store.end() - kGuard, fill);
   }
-  double *data() { return store.data() + kGuard; }
+  T *data() { return store.data() + kGuard; }
   bool guardsKept() const {
     for (std::size_t k = 0; k < kGuard; ++k)
       if (store[k] != kMark || store[store.size() - 1 - k] != kMark) return false;
@@ -321,7 +322,10 @@ struct Guarded {
 // The block product of s for a table of column counts and group widths
 // against the vector product with the same plan on each column, bit for bit,
 // on every thread count: into stale work and result buffers of exactly the
-// length the product asks for, and in place (Y the storage of X).
+// length the product asks for, and in place (Y the storage of X). The same
+// for the products of float columns, whose every value is the double
+// product's on the same values rounded once (the vector product too, its
+// sums of one block in the work buffer).
 template <class Index>
 void checkBlockProduct(const Symmetric<Index> &s, const std::string &what) {
   const Index n = static_cast<Index>(s.pattern.n);
@@ -354,7 +358,7 @@ void checkBlockProduct(const Symmetric<Index> &s, const std::string &what) {
       for (const bool inPlace : {false, true}) {
         const std::string form =
             where + " on " + std::to_string(count) + " threads" + (inPlace ? ", in place" : "");
-        Guarded work(length, stale), Y(X.size(), stale);
+        Guarded<> work(length, stale), Y(X.size(), stale);
         if (inPlace) std::copy(X.begin(), X.end(), Y.data());
         pixgraph::CSRsymm_MatMult_CAB_double_tril_blocks<Index>(
             plan, count, n, c.columns, s.pr.data(), ir, jc, inPlace ? Y.data() : X.data(),
@@ -365,6 +369,44 @@ void checkBlockProduct(const Symmetric<Index> &s, const std::string &what) {
           EXPECT_EQ(std::memcmp(Y.data() + j * rows, want.data() + j * rows, rows * sizeof(double)),
                     0)
               << form << ", column " << j;
+      }
+    }
+    // Floats: X rounded, the double product on it rounded once.
+    std::vector<float> Xs(X.size()), wantSingle(X.size());
+    std::vector<double> widened(X.size()), product(X.size());
+    for (std::size_t e = 0; e < X.size(); ++e) widened[e] = Xs[e] = static_cast<float>(X[e]);
+    for (std::size_t j = 0; j < c.columns; ++j)
+      pixgraph::CSRsymm_VecMult_CAB_double_tril_blocks<Index>(
+          plan, 1, n, s.pr.data(), ir, jc, widened.data() + j * rows, vectorWork.data(),
+          product.data() + j * rows);
+    for (std::size_t e = 0; e < X.size(); ++e) wantSingle[e] = static_cast<float>(product[e]);
+    const auto expectSingle = [&](const float *got, std::size_t j, const std::string &form) {
+      EXPECT_EQ(std::memcmp(got, wantSingle.data() + j * rows, rows * sizeof(float)), 0)
+          << form << ", column " << j;
+    };
+    {
+      Guarded<> work(plan.singleWorkLength(), stale);
+      Guarded<float> y(rows, std::numeric_limits<float>::quiet_NaN());
+      pixgraph::CSRsymm_VecMult_CAB_single_tril_blocks<Index>(plan, 2, n, s.pr.data(), ir, jc,
+                                                              Xs.data(), work.data(), y.data());
+      EXPECT_TRUE(work.guardsKept() && y.guardsKept()) << where << ": the vector product of floats";
+      expectSingle(y.data(), 0, where + ": the vector product of floats");
+    }
+    const std::size_t singleLength =
+        pixgraph::blockWorkLengthSingle(plan, rows, c.columns, c.width);
+    for (int count : threads::counts()) {
+      for (const bool inPlace : {false, true}) {
+        const std::string form = where + ", floats on " + std::to_string(count) + " threads" +
+                                 (inPlace ? ", in place" : "");
+        Guarded<> work(singleLength, stale);
+        Guarded<float> Y(X.size(), std::numeric_limits<float>::quiet_NaN());
+        if (inPlace) std::copy(Xs.begin(), Xs.end(), Y.data());
+        pixgraph::CSRsymm_MatMult_CAB_single_tril_blocks<Index>(
+            plan, count, n, c.columns, s.pr.data(), ir, jc, inPlace ? Y.data() : Xs.data(),
+            work.data(), Y.data(), c.width);
+        EXPECT_TRUE(work.guardsKept()) << form << ": written outside the work buffer";
+        EXPECT_TRUE(Y.guardsKept()) << form << ": written outside the result";
+        for (std::size_t j = 0; j < c.columns; ++j) expectSingle(Y.data() + j * rows, j, form);
       }
     }
   }
@@ -413,6 +455,16 @@ TEST(Parallel, BlockProductInGroupsGivesEachColumnTheVectorBits) {
       false);
   ASSERT_EQ(smallPlan.count, 1);
   checkBlockProduct(small, "one block");
+  // A chain (two entries a column, an odd count of rows) cut into blocks: by
+  // columns, each block of columns with its parts and copy (of floats, an
+  // odd count of them).
+  const Symmetric<std::int32_t> chain = symmetricCase<std::int32_t>(50001, 1, 1, false);
+  const pixgraph::SymmetricBlocks chainPlan = pixgraph::planSymmetricBlocks<std::int32_t>(
+      static_cast<std::int32_t>(chain.pattern.n), chain.pattern.ir.data(), chain.pattern.jc.data(),
+      false);
+  ASSERT_GT(chainPlan.count, 1);
+  ASSERT_TRUE(pixgraph::productByColumns(chainPlan, 2));
+  checkBlockProduct(chain, "a chain");
 }
 
 // How the block product takes its columns. By columns for one block, and

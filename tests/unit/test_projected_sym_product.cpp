@@ -4,10 +4,17 @@
 // form against the vector calls on its columns and the shapes that take it
 // (an identity W, whose product the block form skips, among them),
 // every refused input, and an out-of-memory failure at each of the call's
-// allocations, none of which may leave anything behind.
+// allocations, none of which may leave anything behind. Single x and Y:
+// near the double computation on the same values, with the bits that do
+// not depend on the precision (a single x into a double Y, the block form
+// against the vector calls, into Y and in place against the result
+// returned).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,6 +95,33 @@ Dense disjointConstraints(int n, int k, bool everyRow, std::mt19937 &gen) {
   for (int i = 0; i < n; ++i)
     if (everyRow || i % 5 != 4) a.at(i, i % k) = value(gen);
   return a;
+}
+
+// The identity of order n, stored as the lower triangle of W.
+ArrayPtr identityW(std::size_t n) {
+  std::vector<mwIndex> jc(n + 1), ir(n);
+  for (std::size_t i = 0; i <= n; ++i) jc[i] = i;
+  for (std::size_t i = 0; i < n; ++i) ir[i] = i;
+  return sparse(n, n, jc, ir, std::vector<double>(n, 1.0));
+}
+
+// An n x b single matrix of the values X rounded, and those values.
+ArrayPtr singles(std::size_t n, std::size_t b, const std::vector<double> &X) {
+  return numeric(mxSINGLE_CLASS, static_cast<mwSize>(n), static_cast<mwSize>(b), X);
+}
+std::vector<double> rounded(std::vector<double> X) {
+  for (double &v : X) v = static_cast<float>(v);
+  return X;
+}
+
+// The values of a full single array, as they are stored.
+std::vector<float> singleValues(const mxArray *a) {
+  const float *data = static_cast<const float *>(mxGetData(a));
+  return std::vector<float>(data, data + mxGetNumberOfElements(a));
+}
+
+bool sameBits(const std::vector<float> &a, const std::vector<float> &b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
 // A problem of three nodes and two constraints for the refusals: the lower
@@ -237,7 +271,18 @@ TEST(ProjectedSymProduct, RefusesWhatItCannotReadSafely) {
        exactly("projected_sym_product:nargin",
                "projected_sym_product needs four inputs, x, W, A and R; got 3.")},
       {"null x", args(nullptr, W(), A(), R()),
-       exactly("projected_sym_product:input", "x (input 1) must be a full double array.")},
+       exactly("projected_sym_product:input",
+               "x (input 1) must be a full double or single array.")},
+      {"complex single x",
+       args(ArrayPtr(mxCreateNumericMatrix(3, 1, mxSINGLE_CLASS, mxCOMPLEX)), W(), A(), R()),
+       exactly("projected_sym_product:input",
+               "x (input 1) must be a full real double or single array.")},
+      {"single x of three dimensions",
+       args(numericND(mxSINGLE_CLASS, {3, 1, 2}, {1, 2, 3, 4, 5, 6}), W(), A(), R()),
+       exactly("projected_sym_product:input",
+               "x (input 1) must be a matrix; got an array of 3 dimensions.")},
+      {"single x shorter than n", args(numeric(mxSINGLE_CLASS, 2, 1, {1, 2}), W(), A(), R()),
+       withId("projected_sym_product:size")},
       {"int32 x", args(numeric(mxINT32_CLASS, 3, 1, {1, 2, 3}), W(), A(), R()),
        withId("projected_sym_product:input")},
       {"sparse x", args(sparse(3, 1, {0, 1}, {0}, {1}), W(), A(), R()),
@@ -301,6 +346,22 @@ TEST(ProjectedSymProduct, OutOfMemoryAtEveryAllocation) {
       ASSERT_LT(k, 20) << what;
     }
     EXPECT_EQ(k, b == 1 ? 9 : 10) << "b = " << b;
+    // Single: the vector form's product takes its buffer of n sums too.
+    const ArrayPtr xs = singles(6, b, X);
+    std::vector<const mxArray *> raw = gateway::raw(inputs);
+    raw[0] = xs.get();
+    const CallResult whole = plugin("projected_sym_product").call(1, raw);
+    ASSERT_TRUE(whole.ok) << whole.errorText;
+    EXPECT_EQ(whole.allocations, 10) << "single, b = " << b;
+    for (long failAt = 0; failAt < whole.allocations; ++failAt) {
+      const std::string what =
+          "single, b = " + std::to_string(b) + ", failAt " + std::to_string(failAt);
+      const CallResult r = plugin("projected_sym_product").call(1, raw, CallOptions{failAt});
+      EXPECT_EQ(r.errorId, "projected_sym_product:outOfMemory") << what;
+      EXPECT_EQ(r.leftBlocks, 0) << what;
+      EXPECT_EQ(r.leftArrays, 0) << what;
+      EXPECT_EQ(r.badFrees, 0) << what;
+    }
   }
 }
 
@@ -460,10 +521,23 @@ TEST(ProjectedSymProduct, WrittenIntoColumnsOfY) {
       {"seven inputs", args(x(), W(), A(), R(), Y(3, 4), scalar(1), scalar(1)),
        withId("projected_sym_product:nargin")},
       {"sparse Y", args(x(), W(), A(), R(), sparse(3, 4, {0, 0, 0, 0, 0}, {}, {}), scalar(1)),
-       exactly("projected_sym_product:input", "Y (input 5) must be a full real double array.")},
-      {"single Y", args(x(), W(), A(), R(), numeric(mxSINGLE_CLASS, 3, 2, {0, 0, 0, 0, 0, 0}),
-                        scalar(1)),
+       exactly("projected_sym_product:input",
+               "Y (input 5) must be a full real double or single array.")},
+      {"complex single Y",
+       args(x(), W(), A(), R(), ArrayPtr(mxCreateNumericMatrix(3, 2, mxSINGLE_CLASS, mxCOMPLEX)),
+            scalar(1)),
        withId("projected_sym_product:input")},
+      {"int32 Y",
+       args(x(), W(), A(), R(), numeric(mxINT32_CLASS, 3, 2, {0, 0, 0, 0, 0, 0}), scalar(1)),
+       withId("projected_sym_product:input")},
+      {"single Y of three dimensions",
+       args(x(), W(), A(), R(), numericND(mxSINGLE_CLASS, {3, 2, 1, 2}, std::vector<double>(12)),
+            scalar(1)),
+       exactly("projected_sym_product:input",
+               "Y (input 5) must be a matrix; got an array of 4 dimensions.")},
+      {"single Y of 2 rows",
+       args(x(), W(), A(), R(), numeric(mxSINGLE_CLASS, 2, 4, std::vector<double>(8)), scalar(1)),
+       withId("projected_sym_product:size")},
       {"first a text", args(x(), W(), A(), R(), Y(3, 4), string("a")), withId("projected_sym_product:size")},
       {"no first", args(x(), W(), A(), R(), Y(3, 4), dense(0, 0, {})),
        withId("projected_sym_product:input")},
@@ -487,4 +561,229 @@ TEST(ProjectedSymProduct, WrittenIntoColumnsOfY) {
   // x may be Y's very columns written (above); an x that overlaps them
   // otherwise, a slice of Y, is refused in the Octave test, since this host
   // makes no slices.
+}
+
+// Single x and Y, for one vector and blocks, on shared and disjoint
+// constraints, with W and with the identity: every value near the double
+// call on the same values (the single path holds n values between its steps
+// in single: x's copy and each subtraction of a projection, the product and
+// its copy by rows, each rounded where it is stored; a value's error stays
+// within a few roundings of the values that meet in it, which the bound
+// takes as the norms of the column of x, scaled by W, and of the result).
+// Exact: a single x with a double Y gives the double call's bits; the block
+// form's columns the single vector calls' bits; a single Y written, or the
+// very columns of x written in place, the bits of the single result
+// returned; a double x into a single Y, each column the bits of its vector
+// call into a single Y, near the double result.
+TEST(ProjectedSymProduct, SingleValuesNearTheDoubleComputation) {
+  std::mt19937 gen(37);
+  const std::size_t n = 20;
+  const double eps = std::numeric_limits<float>::epsilon();
+  enum Kind { shared, disjoint, disjointSomeRowsFree };
+  const ArrayPtr I = identityW(n);
+  for (const Kind kind : {shared, disjoint, disjointSomeRowsFree}) {
+    Problem p = randomProblem(static_cast<int>(n), 3, gen);
+    if (kind != shared) p.a = disjointConstraints(static_cast<int>(n), 3, kind == disjoint, gen);
+    const std::vector<ArrayPtr> others = p.inputs();
+    for (const bool identity : {false, true}) {
+      // the largest column sum of |W|, which bounds its norm
+      double normW = 1.0;
+      if (!identity) {
+        normW = 0.0;
+        for (int j = 0; j < p.w.n; ++j) {
+          double sum = 0.0;
+          for (int i = 0; i < p.w.m; ++i) sum += std::fabs(p.w.at(i, j));
+          normW = std::max(normW, sum);
+        }
+      }
+      const auto with = [&](const mxArray *x) {
+        return std::vector<const mxArray *>{x, identity ? I.get() : others[1].get(),
+                                            others[2].get(), others[3].get()};
+      };
+      const auto call = [&](const mxArray *x) {
+        CallResult r = plugin("projected_sym_product").call(1, with(x));
+        EXPECT_TRUE(r.ok) << r.errorText;
+        EXPECT_EQ(r.leftBlocks, 0);
+        return r;
+      };
+      // Y of class yClass, columns b + 3, holding e; x written from column 2
+      // with the others kept: the columns written.
+      const auto into = [&](const mxArray *x, mxClassID yClass, std::size_t b,
+                            const std::string &what) {
+        const std::size_t columns = b + 3;
+        std::vector<double> held(n * columns);
+        for (std::size_t e = 0; e < held.size(); ++e) held[e] = static_cast<double>(e);
+        ArrayPtr Y = numeric(yClass, static_cast<mwSize>(n), static_cast<mwSize>(columns), held);
+        const ArrayPtr first = scalar(2);
+        std::vector<const mxArray *> raw = with(x);
+        raw.push_back(Y.get());
+        raw.push_back(first.get());
+        const CallResult r = plugin("projected_sym_product").call(0, raw);
+        EXPECT_TRUE(r.ok) << what << ": " << r.errorText;
+        EXPECT_EQ(r.leftBlocks, 0) << what;
+        EXPECT_EQ(mxGetClassID(Y.get()), yClass) << what;
+        const std::vector<double> got = values(Y.get());
+        for (std::size_t e = 0; e < got.size(); ++e) {
+          if (e < n || e >= (b + 1) * n) {
+            EXPECT_EQ(got[e], held[e]) << what << ", entry " << e;
+          }
+        }
+        return numeric(yClass, static_cast<mwSize>(n), static_cast<mwSize>(b),
+                       std::vector<double>(got.begin() + static_cast<std::ptrdiff_t>(n),
+                                           got.begin() + static_cast<std::ptrdiff_t>((b + 1) * n)));
+      };
+      for (const std::size_t b : {1, 4, 13}) {
+        const std::string what = "kind " + std::to_string(kind) + (identity ? ", W = I" : ", W") +
+                                 ", b = " + std::to_string(b);
+        const std::vector<double> X = reference::randomVector(n * b, gen);
+        const std::vector<double> Xs = rounded(X);
+        const ArrayPtr xs = singles(n, b, X), xd = dense(n, static_cast<mwSize>(b), Xs);
+        const CallResult single = call(xs.get()), twin = call(xd.get());
+        ASSERT_TRUE(single.ok && twin.ok) << what;
+        const mxArray *ys = single.out(0);
+        ASSERT_TRUE(mxIsSingle(ys) && !mxIsComplex(ys)) << what;
+        ASSERT_EQ(mxGetM(ys), n) << what;
+        ASSERT_EQ(mxGetN(ys), b) << what;
+        const std::vector<double> got = values(ys), want = values(twin.out(0));
+        for (std::size_t j = 0; j < b; ++j) {
+          double normX = 0.0, normY = 0.0, most = 0.0;
+          for (std::size_t i = j * n; i < (j + 1) * n; ++i) {
+            normX += Xs[i] * Xs[i];
+            normY += want[i] * want[i];
+            most = std::max(most, std::fabs(got[i] - want[i]));
+          }
+          EXPECT_LE(most, 8 * eps * (std::sqrt(normY) + normW * std::sqrt(normX)))
+              << what << ", column " << j;
+        }
+        const std::vector<float> bits = singleValues(ys);
+        // a single x into a double Y: the double call's bits
+        EXPECT_EQ(values(into(xs.get(), mxDOUBLE_CLASS, b, what + ", into double Y").get()), want)
+            << what;
+        // into a single Y, and in place (Y x itself), the single result's bits
+        EXPECT_TRUE(sameBits(
+            singleValues(into(xs.get(), mxSINGLE_CLASS, b, what + ", into single Y").get()), bits))
+            << what << ", into single Y";
+        {
+          ArrayPtr self = singles(n, b, X);
+          const ArrayPtr one = scalar(1);
+          std::vector<const mxArray *> raw = with(self.get());
+          raw.push_back(self.get());
+          raw.push_back(one.get());
+          const CallResult r = plugin("projected_sym_product").call(0, raw);
+          ASSERT_TRUE(r.ok) << what << ", in place: " << r.errorText;
+          EXPECT_TRUE(sameBits(singleValues(self.get()), bits)) << what << ", in place";
+        }
+        // double x into a single Y: near the double result on x
+        const ArrayPtr x = dense(n, static_cast<mwSize>(b), X);
+        const ArrayPtr mixed = into(x.get(), mxSINGLE_CLASS, b, what + ", double x into single Y");
+        const CallResult exact = call(x.get());
+        ASSERT_TRUE(exact.ok) << what;
+        const std::vector<double> mixedValues = values(mixed.get()),
+                                  exactValues = values(exact.out(0));
+        for (std::size_t j = 0; j < b; ++j) {
+          double normX = 0.0, normY = 0.0, most = 0.0;
+          for (std::size_t i = j * n; i < (j + 1) * n; ++i) {
+            normX += X[i] * X[i];
+            normY += exactValues[i] * exactValues[i];
+            most = std::max(most, std::fabs(mixedValues[i] - exactValues[i]));
+          }
+          EXPECT_LE(most, 8 * eps * (std::sqrt(normY) + normW * std::sqrt(normX)))
+              << what << ", double x into single Y, column " << j;
+        }
+        if (b == 1) continue;
+        // the block form's columns: the bits of the vector calls on them
+        const std::vector<float> mixedBits = singleValues(mixed.get());
+        for (std::size_t j = 0; j < b; ++j) {
+          const std::vector<double> column(X.begin() + static_cast<std::ptrdiff_t>(j * n),
+                                           X.begin() + static_cast<std::ptrdiff_t>((j + 1) * n));
+          const CallResult alone = call(singles(n, 1, column).get());
+          ASSERT_TRUE(alone.ok) << what;
+          EXPECT_EQ(std::memcmp(singleValues(alone.out(0)).data(), bits.data() + j * n,
+                                n * sizeof(float)),
+                    0)
+              << what << ", column " << j;
+          const std::vector<float> mixedAlone = singleValues(
+              into(mexhost::column(column).get(), mxSINGLE_CLASS, 1, what + ", a column").get());
+          EXPECT_EQ(std::memcmp(mixedAlone.data(), mixedBits.data() + j * n, n * sizeof(float)), 0)
+              << what << ", double x into single Y, column " << j;
+        }
+      }
+    }
+  }
+}
+
+// Where the single path rounds, to the bit, on disjoint constraints (R
+// diagonal) with W the identity, whose product is its input plus 0: each
+// projection sums A'*x in double over the rows in order, solves with R's
+// diagonal twice, copies its input into single storage (rounded) and
+// subtracts each row's one term in double, rounded where it is stored; the
+// product then holds those values. For one vector (through u and v) and a
+// block (in the result, without the product), a single x, a double x into a
+// single Y and a single x in place.
+TEST(ProjectedSymProduct, SingleValuesRoundedWhereTheyAreStored) {
+  std::mt19937 gen(38);
+  const int n = 20, k = 3;
+  const Dense a = disjointConstraints(n, k, false, gen);
+  std::vector<double> diagonal(k);
+  for (int c = 0; c < k; ++c) {
+    double s = 0.0;
+    for (int i = 0; i < n; ++i) s += a.at(i, c) * a.at(i, c);
+    diagonal[static_cast<std::size_t>(c)] = std::sqrt(s);
+  }
+  const ArrayPtr W = identityW(n), A = reference::toSparse(a),
+                 R = sparse(k, k, {0, 1, 2, 3}, {0, 1, 2}, diagonal);
+  // in - A*c with c = inv(R)*inv(R')*A'*in, into single storage
+  const auto project = [&](const std::vector<double> &in) {
+    std::vector<float> out(in.begin(), in.end());
+    for (int c = 0; c < k; ++c) {
+      double s = 0.0;
+      for (int i = 0; i < n; ++i)
+        if (a.at(i, c) != 0.0) s += in[static_cast<std::size_t>(i)] * a.at(i, c);
+      const double t = -1.0 * (s / diagonal[c] / diagonal[c]);
+      for (int i = 0; i < n; ++i)
+        if (a.at(i, c) != 0.0)
+          out[i] = static_cast<float>(static_cast<double>(out[i]) + t * a.at(i, c));
+    }
+    return out;
+  };
+  const auto expected = [&](const std::vector<double> &x) {
+    const std::vector<float> u = project(x);
+    std::vector<double> v(u.begin(), u.end());
+    for (double &value : v) value += 0.0;
+    return project(v);
+  };
+  for (const std::size_t b : {1, 3}) {
+    std::vector<double> X = reference::randomVector(n * b, gen);
+    X[1] = -0.0;
+    const std::vector<double> Xs = rounded(X);
+    std::vector<float> want, wantMixed;
+    for (std::size_t j = 0; j < b; ++j) {
+      const auto part = [&](const std::vector<double> &from) {
+        return std::vector<double>(from.begin() + static_cast<std::ptrdiff_t>(j * n),
+                                   from.begin() + static_cast<std::ptrdiff_t>((j + 1) * n));
+      };
+      const std::vector<float> y = expected(part(Xs)), mixed = expected(part(X));
+      want.insert(want.end(), y.begin(), y.end());
+      wantMixed.insert(wantMixed.end(), mixed.begin(), mixed.end());
+    }
+    const std::string what = "b = " + std::to_string(b);
+    const ArrayPtr xs = singles(n, b, X);
+    const CallResult r =
+        plugin("projected_sym_product").call(1, {xs.get(), W.get(), A.get(), R.get()});
+    ASSERT_TRUE(r.ok) << what << ": " << r.errorText;
+    EXPECT_TRUE(sameBits(singleValues(r.out(0)), want)) << what;
+    const ArrayPtr x = dense(n, static_cast<mwSize>(b), X), one = scalar(1);
+    ArrayPtr Y = singles(n, b, std::vector<double>(n * b, NAN));
+    ASSERT_TRUE(plugin("projected_sym_product")
+                    .call(0, {x.get(), W.get(), A.get(), R.get(), Y.get(), one.get()})
+                    .ok)
+        << what;
+    EXPECT_TRUE(sameBits(singleValues(Y.get()), wantMixed)) << what << ", double x into single Y";
+    ArrayPtr self = singles(n, b, X);
+    ASSERT_TRUE(plugin("projected_sym_product")
+                    .call(0, {self.get(), W.get(), A.get(), R.get(), self.get(), one.get()})
+                    .ok)
+        << what;
+    EXPECT_TRUE(sameBits(singleValues(self.get()), want)) << what << ", in place";
+  }
 }

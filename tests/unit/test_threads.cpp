@@ -631,6 +631,77 @@ TEST(Threads, ProjectedProductWrittenIntoY) {
   }
 }
 
+// Single columns: the projected product returned, written into a single Y
+// from single and from double columns, and in place in single storage, on
+// rows in one constraint each, on tiles and on constraints that share rows,
+// for one vector and twelve: the serial build's bits at every thread count.
+TEST(Threads, ProjectedProductOfSingleColumns) {
+  const std::size_t n = bandOrder();
+  const Constraints c(n), tiles(n, true);
+  // every row in the first constraint, the even rows in the second too
+  std::vector<mwIndex> air;
+  for (std::size_t p = 0; p < n; ++p) air.push_back(static_cast<mwIndex>(p));
+  for (std::size_t p = 0; p < n; p += 2) air.push_back(static_cast<mwIndex>(p));
+  const double all = static_cast<double>(n), even = static_cast<double>((n + 1) / 2);
+  const auto sharedA = [&] {
+    return sparse(static_cast<mwSize>(n), 2,
+                  {0, static_cast<mwIndex>(n), static_cast<mwIndex>(air.size())}, air,
+                  std::vector<double>(air.size(), 1.0));
+  };
+  const auto sharedR = [&] {
+    return sparse(2, 2, {0, 1, 3}, {0, 0, 1},
+                  {std::sqrt(all), even / std::sqrt(all), std::sqrt(even - even * even / all)});
+  };
+  struct Kind {
+    const char *what;
+    std::function<ArrayPtr()> A, R;
+  };
+  const Kind kinds[] = {{"rows in one constraint", [&] { return c.A(); }, [&] { return c.R(); }},
+                        {"tiles", [&] { return tiles.A(); }, [&] { return tiles.R(); }},
+                        {"shared rows", sharedA, sharedR}};
+  const auto singles = [](std::size_t rows, std::size_t columns, std::uint64_t seed) {
+    return numeric(mxSINGLE_CLASS, static_cast<mwSize>(rows), static_cast<mwSize>(columns),
+                   hashed(rows * columns, seed, -0.5, 0.5));
+  };
+  for (const Kind &k : kinds) {
+    for (const std::size_t b : {1, 12}) {
+      const std::string what = std::string(k.what) + ", b = " + std::to_string(b);
+      expectSameBits(
+          "projected_sym_product", 1,
+          [&] { return args(singles(n, b, 97), farReachingMatrix(), k.A(), k.R()); },
+          "single " + what);
+      expectSameBits(
+          "projected_sym_product", 0,
+          [&] {
+            return args(singles(n, b, 97), farReachingMatrix(), k.A(), k.R(),
+                        singles(n, b + 2, 101), scalar(2));
+          },
+          "single into single Y, " + what, 4);
+      expectSameBits(
+          "projected_sym_product", 0,
+          [&] {
+            return args(dense(n, b, hashed(n * b, 97, -0.5, 0.5)), farReachingMatrix(), k.A(),
+                        k.R(), singles(n, b + 2, 101), scalar(2));
+          },
+          "double into single Y, " + what, 4);
+      // in place: x the very columns written
+      const ArrayPtr W = farReachingMatrix(), A = k.A(), R = k.R(), one = scalar(1);
+      const auto inPlace = [&](const Plugin &p) {
+        ArrayPtr Y = singles(n, b, 97);
+        const CallResult r = p.call(0, {Y.get(), W.get(), A.get(), R.get(), Y.get(), one.get()});
+        EXPECT_TRUE(r.ok) << what << ", in place: " << r.errorText;
+        return Y;
+      };
+      const ArrayPtr serial = inPlace(serialPlugin("projected_sym_product"));
+      for (int count : threads::counts()) {
+        threads::Scoped scoped(count);
+        EXPECT_TRUE(sameArray(inPlace(plugin("projected_sym_product")).get(), serial.get()))
+            << what << ", in place with " << count << " threads";
+      }
+    }
+  }
+}
+
 // The two-level correction of a tall block (blocks of 16 rows, a banded
 // factor, a permuted order): the restriction by columns, the solves by
 // groups of four columns and the rows in blocks, with an output and in
