@@ -50,22 +50,6 @@ void requireDiagonalLast(const Arrays &R) {
   }
 }
 
-// Whether the values of a and b overlap in memory (a full array's elements,
-// a sparse matrix's stored values), counted in bytes: a single array holds
-// half the bytes of a double one of as many elements.
-bool shareBytes(const mxArray *a, const mxArray *b) {
-  const auto span = [](const mxArray *m, std::uintptr_t &begin, std::uintptr_t &end) {
-    const std::size_t count =
-        mxIsSparse(m) ? static_cast<std::size_t>(mxGetJc(m)[mxGetN(m)]) : mxGetNumberOfElements(m);
-    begin = reinterpret_cast<std::uintptr_t>(mxGetData(m));
-    end = count == 0 ? begin : begin + count * mxGetElementSize(m);
-  };
-  std::uintptr_t a0, a1, b0, b1;
-  span(a, a0, a1);
-  span(b, b0, b1);
-  return a0 < a1 && b0 < b1 && a0 < b1 && b0 < a1;
-}
-
 // The target of the form that writes into Y (input 5): Y(:, first) onward, b
 // columns of n rows, in Y's own storage (double or single), which no other
 // input may share, but for x (input 1) that is those very columns (a slice
@@ -84,7 +68,7 @@ void *targetColumns(const mxArray *const prhs[], std::size_t n, std::size_t b) {
   for (int k = 0; k < 4; ++k) {
     if (k == 0 && mxGetData(prhs[0]) == target && mxGetClassID(prhs[0]) == mxGetClassID(Y))
       continue;
-    if (shareBytes(Y, prhs[k])) {
+    if (pixgraph::shareStorage(Y, prhs[k])) {
       mexErrMsgIdAndTxt("projected_sym_product:shared",
                         "Y (input 5) must not share its storage with input %d%s; pass a copy.",
                         k + 1, k == 0 ? " but as the very columns written" : "");
