@@ -34,7 +34,7 @@ function [labels, k] = segment_image(image, varargin)
 %                    pixels, where one scale's graph outgrows time and memory
 %     'radius'       pixels within this distance (a square window) are
 %                    joined; the graph grows with (2 radius + 1)^2 (default
-%                    6; 3 on two scales above a million pixels)
+%                    6; 2 on two scales above a million pixels)
 %     'rate'         fraction of the pairs in each window kept, at random,
 %                    from 0 (exclusive) to 1 (default 1: all of them)
 %     'tile', 'coarseRadius'

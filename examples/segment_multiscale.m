@@ -34,7 +34,7 @@ function [labels, k] = segment_multiscale(image, varargin)
 %     'k', 'maxK', 'cues', 'rate', 'edgeSigma', 'edgeScale', 'featureScale',
 %     'solver', 'tol', 'refine', 'output', 'verbose'
 %                     as in SEGMENT_IMAGE
-%     'radius'        radius of the fine graph in pixels (default 3 above a
+%     'radius'        radius of the fine graph in pixels (default 2 above a
 %                     million pixels, 6 below)
 %     'tile'          side of a coarse tile in pixels (default 6)
 %     'coarseRadius'  radius of the coarse graph in tiles (default 3)

@@ -50,6 +50,14 @@ function [V, lambda, info] = block_eigensolver(apply, n, k, varargin)
 %                solver's array of products, without a new array of the
 %                result, which the host fills and copies, nor a copy into
 %                that array (default none: APPLY and a copy)
+%   'storage'    'double' (default) or 'single': the class in which the
+%                basis and its products are held where the vectors are
+%                long (from 30000 rows on; shorter ones stay double). In
+%                single they take half the memory, and the operator's
+%                handles get and fill single blocks (APPLY returns a block
+%                of its input's class), while every Gram matrix, Ritz step
+%                and coefficient is worked out in double from the stored
+%                values; the vectors returned are double
 %
 % INFO holds iterations, products (the calls of APPLY and APPLYINTO),
 % columns (the vectors multiplied, all calls together), residuals (the
@@ -62,7 +70,7 @@ function [V, lambda, info] = block_eigensolver(apply, n, k, varargin)
 % BROADCAST_VECTOR_OP must be on the path.
 opts = struct('tol', 1e-4, 'maxIter', 500, 'start', [], 'blockSize', [], ...
               'name', 'block_eigensolver', 'precondition', [], 'preconditionInPlace', [], ...
-              'applyInto', [], 'startInto', []);
+              'applyInto', [], 'startInto', [], 'storage', 'double');
 for a = 1:2:numel(varargin)
   opts.(varargin{a}) = varargin{a + 1};
 end
@@ -105,7 +113,12 @@ info = struct('iterations', 0, 'products', 0, 'columns', 0, 'residuals', [], ...
 % would cost more than the work on them. The start is made orthonormal,
 % multiplied and rotated to its Ritz vectors in the basis too, so that the
 % two arrays are all the long vectors the solve holds.
-S = zeros(n, 3 * m);
+if n >= short_rows() && strcmp(opts.storage, 'single')
+  storage = 'single';
+else
+  storage = 'double';
+end
+S = zeros(n, 3 * m, storage);
 if isempty(X)
   opts.startInto(S);
   % and what it holds goes
@@ -115,7 +128,7 @@ else
   clear X;
 end
 [S, m] = orthonormal_start(S, m);
-AS = zeros(n, 3 * m);
+AS = zeros(n, 3 * m, storage);
 if isempty(opts.applyInto)
   [AX, info] = product(apply, S(:, 1:m), info, name);
   AS(:, 1:m) = AX;
@@ -265,10 +278,10 @@ info.residuals = residuals(1:k);
 % a copy, not a slice: a slice would keep all 3m columns of S alive in the
 % vectors returned; made once AS is gone
 clear AS;
-X = S(:, 1:m) + 0;
+X = double(S(:, 1:m));
 clear S;
 if max(info.residuals) > best.residual
-  X = best.X;
+  X = double(best.X);
   lambda = best.lambda;
   [AX, info] = product(apply, X(:, 1:k), info, name);
   R = AX - X(:, 1:k) .* lambda(1:k)';
@@ -356,7 +369,8 @@ function [S, m] = orthonormal_start(S, m)
 % since a column that was mostly in the span of the others is left small
 % and its rounding errors grow when it is scaled up.
 % in place, through a slice of S's columns, which the call writes
-broadcast_vector_op(S(:, 1:m), 1 ./ max(column_norms(S(:, 1:m)), realmin), '.*', 'row');
+broadcast_vector_op(S(:, 1:m), cast(1 ./ max(column_norms(S(:, 1:m)), realmin), class(S)), ...
+                    '.*', 'row');
 kept = column_norms(S(:, 1:m)) > 1e-8;
 if ~all(kept)
   S = compact_in_place(S, 1, kept);

@@ -15,8 +15,12 @@ if size(X, 2) <= width
   Y = f(X);
   return;
 end
-Y = zeros(size(X));
-for first = 1:width:size(X, 2)
+% of the class f gives (a single block may give a single product)
+part = f(X(:, 1:width));
+Y = zeros(size(X), class(part));
+Y(:, 1:width) = part;
+clear part;
+for first = width + 1:width:size(X, 2)
   columns = first:min(first + width - 1, size(X, 2));
   Y(:, columns) = f(X(:, columns));
 end

@@ -3,7 +3,8 @@ function [V, lambda, info] = leading_eigenvectors(op, k, opts, name)
 % the symmetric operator OP (fields n and apply, a handle that multiplies a
 % block of vectors; optionally applyInto, a handle that writes that product
 % into columns of an array, and coarse, a handle giving the coarse problem
-% of COARSE_PROBLEM), by opts.solver:
+% of COARSE_PROBLEM; and storage, the class in which BLOCK_EIGENSOLVER holds
+% its basis, 'single' where the handles take single blocks), by opts.solver:
 %   'block'  BLOCK_EIGENSOLVER; from the coarse problem's eigenvectors,
 %            interpolated, and preconditioned by its factor where OP has
 %            one and the image is large enough for it to pay; the coarse
@@ -144,11 +145,16 @@ switch opts.solver
       % saved nothing and cost 0.08 s
       give_back_kept_memory();
     end
+    storage = 'double';
+    if isfield(op, 'storage')
+      storage = op.storage;
+    end
     [V, lambda, info] = block_eigensolver(op.apply, n, k, 'tol', opts.tol, 'start', start, ...
                                           'startInto', startInto, ...
                                           'blockSize', m, 'precondition', precondition, ...
                                           'preconditionInPlace', preconditionInPlace, ...
-                                          'applyInto', applyInto, 'name', name);
+                                          'applyInto', applyInto, 'storage', storage, ...
+                                          'name', name);
     info.coarseProducts = coarseProducts;
 end
 end

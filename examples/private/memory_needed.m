@@ -8,14 +8,15 @@ function [needed, available] = memory_needed(nr, nc, channels, opts, scales)
 %              plug-in returns them and as Octave copies them (16 each); on
 %              two scales 12 more: the links summed into one matrix beside
 %              the weights, in the memory the host's original of them left
-%              where it fits, and the smaller parts (at radius 3, 38.7, 47
-%              and 41.3 bytes a pair measured at 1.86, 4.5 and 12 MP, the
-%              freed arrays that the allocator keeps for reuse included);
-%   the solve  the weights (16 a pair) and the block eigensolver's some 9
-%              arrays of a node's m values (8 bytes each, m as
-%              LEADING_EIGENVECTORS takes it): its basis and products (6),
-%              the product's work buffer, the start and the coarse problem
-%              (2.48 GB at 1.86 MP on two scales, 15.67 GB at 12 MP, the
+%              where it fits, and the smaller parts (47 bytes a pair
+%              measured at 12 MP, radius 2, the freed arrays that the
+%              allocator keeps for reuse included);
+%   the solve  the weights (16 a pair) and the block eigensolver's arrays
+%              of a node's m values (m as LEADING_EIGENVECTORS takes it):
+%              its basis and products (6), the product's work buffer, the
+%              start and the coarse problem; 9 of 8 bytes each on one scale,
+%              42 bytes in all on two, whose basis, products and buffer are
+%              single (1.72 GB measured at 1.86 MP, 10.58 GB at 12 MP, the
 %              memory kept from the weights given back before the basis is
 %              made);
 % beside some 200 bytes a pixel of image, cues and embedding.
@@ -35,7 +36,8 @@ end
 m = k + max(3, ceil(k / 2));
 base = pixels * (120 + 32 * channels);
 fill = 36 + 12 * (scales == 2);
-needed = base + max(fill * pairs, 16 * pairs + 9 * 8 * m * nodes);
+perValue = 72 - 30 * (scales == 2);
+needed = base + max(fill * pairs, 16 * pairs + perValue * m * nodes);
 available = proc_kilobytes('/proc/meminfo', 'MemAvailable');
 if isnan(available) && ispc && exist('memory', 'file')
   user = memory();

@@ -31,16 +31,19 @@ if ischar(scales)
   scales = 1 + (P > two_scales_above());
 end
 if isempty(opts.radius)
-  % 3 on two scales where they are taken for the memory of a large image
+  % 2 on two scales where they are taken for the memory of a large image
   % (above TWO_SCALES_ABOVE, as 'auto' takes them), where the tiles carry
-  % the long links: the seven development scenes at 900 x 1200 and at
-  % 1182 x 1573, noise 0.02 to 0.20, scored the same adjusted Rand indices
-  % to three places at radius 3 as at 4, and the sample scaled to 1.86 and
-  % 4.5 MP mixed coins with background less (purity 0.981 and 0.973
-  % against 0.946 and 0.934), with 38 % fewer pairs. 6 otherwise: at radius
-  % 4 a scene of nested squares at 240 x 320 and noise 0.10 scored 0.789
-  % on either scale (EIGS the same), at 6 0.998
-  opts.radius = 6 - 3 * (scales == 2 && P > two_scales_above());
+  % the long links: the seven development scenes scored the same adjusted
+  % Rand indices to three places at radius 2 as at 3 (at 1182 x 1573, noise
+  % 0.02 to 0.15; at 2400 x 3200, noise 0.06 and 0.10), and at 3 as at 4
+  % (at 900 x 1200 too, noise to 0.20), with 13 pairs a pixel against 25
+  % and 41: at 12 MP the weights as the plug-in returns them and as the host
+  % copies them fit in 12 GB at radius 2 only. (The sample scaled to 1.86 MP
+  % mixed coins with background a little less at 2 than at 3, purity 0.983
+  % against 0.982, and at 4.5 MP more, 0.935 against 0.957.) 6 otherwise:
+  % at radius 4 a scene of nested squares at 240 x 320 and noise 0.10
+  % scored 0.789 on either scale (EIGS the same), at 6 0.998
+  opts.radius = 6 - 4 * (scales == 2 && P > two_scales_above());
 end
 if isempty(opts.tol)
   % the block solver's, on both scales. The leading eigenvalues of an image
@@ -145,8 +148,8 @@ end
 
 function pixels = two_scales_above()
 % The pixel count above which 'scales' 'auto' takes two: the single scale's
-% graph (radius 6) holds some 85 pairs a pixel against the two scales' 25
-% (radius 3) and the tiles' few, and from here its time and memory grow
+% graph (radius 6) holds some 85 pairs a pixel against the two scales' 13
+% (radius 2) and the tiles' few, and from here its time and memory grow
 % past the two scales'.
 pixels = 1e6;
 end

@@ -7,7 +7,8 @@ function op = two_scale_operator(graph)
 % through PROJECTED_SYM_PRODUCT. The constraints touch disjoint nodes, so
 % A'*A is diagonal, its triangular factor R the diagonal of A's column
 % lengths, and Q a few operations a node. OP also holds n, s (D^(-1/2)), A,
-% project (Q), applyInto (the product written into columns of an array,
+% project (Q), storage ('single': the class of the solver's blocks),
+% applyInto (the product written into columns of an array,
 % PROJECTED_SYM_PRODUCT's form with Y) and coarse (COARSE_PROBLEM on the
 % tiles cut along weak links, whose preconditioner keeps a residual within
 % the constraints, with its coarser levels on the tile grid, COARSER_LEVEL).
@@ -47,6 +48,10 @@ op.apply = @(X) in_chunks(@(Y) projected_sym_product(Y, N, A, R), X);
 % fills and copies) and its copy into that array, some 45 ms and 0.37 GB
 % of the peak a call
 op.applyInto = @(X, Y, first) into_chunks(N, A, R, X, Y, first);
+% the solver's basis and products in single: its handles take single
+% blocks and fill them (PROJECTED_SYM_PRODUCT, and COARSE_CORRECTION in the
+% preconditioner), each sum made in double and each value stored rounded
+op.storage = 'single';
 op.coarse = @() tile_coarse_problem(N, d, A, blockOf, tileOf, node, project, projectInto, ...
                                     pixels, tileCells, tileGrid);
 end

@@ -108,6 +108,33 @@ function test_block_eigensolver ()
   assert (least > tol && SMALLEST > tol, 'converged residuals preconditioned: %g, %g', ...
           least, SMALLEST);
 
+  % held in single ('storage'): the handles get single blocks and fill
+  % single ones (the start projected from a double block into the single
+  % basis), and the vectors come back double, with the eigenvalues and the
+  % residuals, read in double from the vectors returned, to what single
+  % storage allows
+  global CLASSES
+  CLASSES = {};
+  [V3, lambda3, info3] = block_eigensolver (@(X) noted_product (X, L, none), N, 4, 'tol', ...
+                                            1e-6, 'blockSize', 7, 'storage', 'single', ...
+                                            'startInto', @(Y) projected_sym_product (begin, ...
+                                            speye (N), none, sparse (0, 0), Y, 1), ...
+                                            'applyInto', @(X, Y, first) noted_into (X, Y, ...
+                                            first, L, none), ...
+                                            'preconditionInPlace', @(Y, first, w) ...
+                                            scaled_in_place (Y, first, w, c));
+  assert (info3.converged && isa (V3, 'double') && isa (lambda3, 'double'));
+  assert (all (strcmp (CLASSES, 'single')) && numel (CLASSES) >= 2, strjoin (CLASSES));
+  assert (all (abs (lambda3 - spectrum(1:4)) < 1e-6), 'single: %s', mat2str (lambda3, 12));
+  B = L + tril (L, -1).';
+  actual = sqrt (sum ((B * V3 - V3 .* lambda3.') .^ 2, 1));
+  assert (all (actual < 2e-6), 'single: residuals %s', mat2str (actual, 3));
+  assert (norm (V3.' * V3 - eye (4)) < 1e-6, 'single: not orthonormal');
+  % below 30000 rows the vectors stay double
+  [V4, lambda4] = block_eigensolver (apply, n, 8, 'tol', 1e-8, 'storage', 'single');
+  [V5, lambda5] = block_eigensolver (apply, n, 8, 'tol', 1e-8);
+  assert (isequal (V4, V5) && isequal (lambda4, lambda5), 'short rows in single');
+
   % driven to a tight tolerance (1e-8; rounding allows about 1e-10 here),
   % the steps become tiny and nearly dependent on the vectors: no spurious
   % Ritz value may come of it (one above the largest eigenvalue, as an
@@ -208,6 +235,21 @@ end
 function scaled_in_place (Y, first, w, c)
 % The same on Y(:, first:first+w-1), in Y's own storage.
   global SMALLEST
-  SMALLEST = min ([SMALLEST, sqrt(sum (Y(:, first:first + w - 1) .^ 2, 1))]);
-  broadcast_vector_op (Y(:, first:first + w - 1), c, '.*', 'col');
+  SMALLEST = min ([SMALLEST, sqrt(sum (double (Y(:, first:first + w - 1)) .^ 2, 1))]);
+  broadcast_vector_op (Y(:, first:first + w - 1), cast (c, class (Y)), '.*', 'col');
 end
+
+function Y = noted_product (X, L, none)
+% The product of a block, noting the class of the block given.
+  global CLASSES
+  CLASSES{end + 1} = class (X);
+  Y = projected_sym_product (X, L, none, sparse (0, 0));
+end
+
+function noted_into (X, Y, first, L, none)
+% The product written into Y's columns, noting the classes of X and Y.
+  global CLASSES
+  CLASSES(end + 1:end + 2) = {class(X), class(Y)};
+  projected_sym_product (X, L, none, sparse (0, 0), Y, first);
+end
+
