@@ -10,15 +10,28 @@
 
 namespace pixgraph {
 
+namespace sparse_detail {
+
+// y = a*A*x + y for y of doubles or floats: each addition made in double and
+// stored in y's type.
+template <class Index, class Y>
+void scaledVecMultAdd(SizeOf<Index> n, double a, const double *Pr, const Index *Ir,
+                      const Index *Jc, const double *x, Y *__restrict y) {
+  for (Index c = 0; c < n; ++c) {
+    const double t = a * x[c];
+    for (Index k = Jc[c]; k < Jc[c + 1]; ++k)
+      y[Ir[k]] = static_cast<Y>(static_cast<double>(y[Ir[k]]) + t * Pr[k]);
+  }
+}
+
+}  // namespace sparse_detail
+
 // y = a*A*x + y for the m x n matrix A; x has n values, y m. m is not read.
 template <class Index>
 void CSC_VecMult_CaABC_double(SizeOf<Index> /*m*/, SizeOf<Index> n, double a, const double *Pr,
                               const Index *Ir, const Index *Jc, const double *x,
                               double *__restrict y) {
-  for (Index c = 0; c < n; ++c) {
-    const double t = a * x[c];
-    for (Index k = Jc[c]; k < Jc[c + 1]; ++k) y[Ir[k]] += t * Pr[k];
-  }
+  sparse_detail::scaledVecMultAdd<Index>(n, a, Pr, Ir, Jc, x, y);
 }
 
 // y = a*A*x + y for float y: each addition made in double as
@@ -28,11 +41,7 @@ template <class Index>
 void CSC_VecMult_CaABC_single(SizeOf<Index> /*m*/, SizeOf<Index> n, double a, const double *Pr,
                               const Index *Ir, const Index *Jc, const double *x,
                               float *__restrict y) {
-  for (Index c = 0; c < n; ++c) {
-    const double t = a * x[c];
-    for (Index k = Jc[c]; k < Jc[c + 1]; ++k)
-      y[Ir[k]] = static_cast<float>(static_cast<double>(y[Ir[k]]) + t * Pr[k]);
-  }
+  sparse_detail::scaledVecMultAdd<Index>(n, a, Pr, Ir, Jc, x, y);
 }
 
 // y = A*x for the m x n matrix A; x has n values, y m.

@@ -23,16 +23,27 @@ void CSR_VecMult_CaABC_double(SizeOf<Index> /*m*/, SizeOf<Index> n, double a, co
   }
 }
 
+namespace sparse_detail {
+
+// y = A'*x for x of doubles or floats, each float read as the double it is.
+template <class Index, class X>
+void transposeVecMult(SizeOf<Index> n, const double *Pr, const Index *Ir, const Index *Jc,
+                      const X *x, double *__restrict y) {
+  const double *v = Pr;
+  for (Index i = 0; i < n; ++i) {
+    double s = 0.0;
+    for (Index k = Jc[i]; k < Jc[i + 1]; ++k) s += static_cast<double>(x[Ir[k]]) * *v++;
+    y[i] = s;
+  }
+}
+
+}  // namespace sparse_detail
+
 // y = A'*x for the host's m x n matrix A: x has m values, y n. m is not read.
 template <class Index>
 void CSR_VecMult_CAB_double(SizeOf<Index> /*m*/, SizeOf<Index> n, const double *Pr, const Index *Ir,
                             const Index *Jc, const double *x, double *__restrict y) {
-  const double *v = Pr;
-  for (Index i = 0; i < n; ++i) {
-    double s = 0.0;
-    for (Index k = Jc[i]; k < Jc[i + 1]; ++k) s += x[Ir[k]] * *v++;
-    y[i] = s;
-  }
+  sparse_detail::transposeVecMult<Index>(n, Pr, Ir, Jc, x, y);
 }
 
 // y = A'*x for float x: the bits of CSR_VecMult_CAB_double on the doubles x
@@ -40,12 +51,7 @@ void CSR_VecMult_CAB_double(SizeOf<Index> /*m*/, SizeOf<Index> n, const double *
 template <class Index>
 void CSR_VecMult_CAB_single(SizeOf<Index> /*m*/, SizeOf<Index> n, const double *Pr, const Index *Ir,
                             const Index *Jc, const float *x, double *__restrict y) {
-  const double *v = Pr;
-  for (Index i = 0; i < n; ++i) {
-    double s = 0.0;
-    for (Index k = Jc[i]; k < Jc[i + 1]; ++k) s += static_cast<double>(x[Ir[k]]) * *v++;
-    y[i] = s;
-  }
+  sparse_detail::transposeVecMult<Index>(n, Pr, Ir, Jc, x, y);
 }
 
 // (yr + i yi) = (A + i Ai).'*(xr + i xi), no conjugation, for the host's
