@@ -34,8 +34,9 @@ if isempty(opts.radius)
   % 2 on two scales where they are taken for the memory of a large image
   % (above TWO_SCALES_ABOVE, as 'auto' takes them), where the tiles carry
   % the long links: the seven development scenes scored the same adjusted
-  % Rand indices to three places at radius 2 as at 3 (at 1182 x 1573, noise
-  % 0.02 to 0.15; at 2400 x 3200, noise 0.06 and 0.10), and at 3 as at 4
+  % Rand indices to three places at radius 2 as at 3, or 0.001 lower (at
+  % 1182 x 1573, noise 0.02 to 0.15; at 2400 x 3200, noise 0.06 and 0.10,
+  % all the same), and at 3 as at 4
   % (at 900 x 1200 too, noise to 0.20), with 13 pairs a pixel against 25
   % and 41: at 12 MP the weights as the plug-in returns them and as the host
   % copies them fit in 12 GB at radius 2 only. (The sample scaled to 1.86,
