@@ -28,6 +28,16 @@ T *elements(const mxArray *a) {
   return static_cast<T *>(mxGetData(a));
 }
 
+// f(a, T()) with a A's elements and T their type, float for a single A.
+template <class F>
+void onElements(bool single, const mxArray *A, F &&f) {
+  if (single) {
+    f(elements<const float>(A), float());
+  } else {
+    f(elements<const double>(A), double());
+  }
+}
+
 // The work buffer of a call: panels values, a panel of rows for every row
 // block of the forms that write in place (none with an output), then, with
 // copyK, K's values as doubles: for a single K (each value exactly its
@@ -104,13 +114,10 @@ void addInto(const mxArray *const prhs[], bool single, bool singleK) {
   const double *k = singleK ? nullptr : mxGetPr(K);
   double *work = takeWork(panelValues(blocks, r), K, singleK || pixgraph::shareStorage(Y, K), k);
   const std::size_t offset = (static_cast<std::size_t>(first) - 1) * n;
-  if (single) {
-    pixgraph::blockCombineAdd(blocks, threads, n, p, r, elements<const float>(A), k,
-                              elements<float>(Y) + offset, work);
-  } else {
-    pixgraph::blockCombineAdd(blocks, threads, n, p, r, elements<const double>(A), k,
-                              elements<double>(Y) + offset, work);
-  }
+  onElements(single, A, [&](const auto *a, auto t) {
+    pixgraph::blockCombineAdd(blocks, threads, n, p, r, a, k, elements<decltype(t)>(Y) + offset,
+                              work);
+  });
   mxFree(work);
 }
 
@@ -159,25 +166,17 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
       mexErrMsgIdAndTxt("block_combine:outOfMemory",
                         "Not enough memory for the %llu x %llu result.", wide(n), wide(r));
     }
-    if (single) {
-      pixgraph::blockCombine(blocks, threads, n, p, r, elements<const float>(A), k,
-                             elements<float>(Y), nullptr);
-    } else {
-      pixgraph::blockCombine(blocks, threads, n, p, r, elements<const double>(A), k,
-                             elements<double>(Y), nullptr);
-    }
+    onElements(single, A, [&](const auto *a, auto t) {
+      pixgraph::blockCombine(blocks, threads, n, p, r, a, k, elements<decltype(t)>(Y), nullptr);
+    });
     mxFree(work);
     plhs[0] = Y;
     return;
   }
   if (n == 0 || r == 0) return;
   double *work = takeWork(panelValues(blocks, r), K, singleK || pixgraph::shareStorage(A, K), k);
-  if (single) {
-    pixgraph::blockCombine(blocks, threads, n, p, r, elements<const float>(A), k,
-                           elements<float>(A), work);
-  } else {
-    pixgraph::blockCombine(blocks, threads, n, p, r, elements<const double>(A), k,
-                           elements<double>(A), work);
-  }
+  onElements(single, A, [&](const auto *a, auto t) {
+    pixgraph::blockCombine(blocks, threads, n, p, r, a, k, elements<decltype(t)>(A), work);
+  });
   mxFree(work);
 }

@@ -36,10 +36,10 @@ if isempty(opts.radius)
   % the long links: the seven development scenes scored the same adjusted
   % Rand indices to three places at radius 2 as at 3, or 0.001 lower (at
   % 1182 x 1573, noise 0.02 to 0.15; at 2400 x 3200, noise 0.06 and 0.10,
-  % all the same), and at 3 as at 4
-  % (at 900 x 1200 too, noise to 0.20), with 13 pairs a pixel against 25
-  % and 41: at 12 MP the weights as the plug-in returns them and as the host
-  % copies them fit in 12 GB at radius 2 only. (The sample scaled to 1.86,
+  % all the same), and at 3 as at 4 (at 900 x 1200 too, noise to 0.20),
+  % with 13 pairs a pixel against 25 and 41: at 12 MP the weights as the
+  % plug-in returns them and as the host copies them fit in 12 GB at radius
+  % 2 only. (The sample scaled to 1.86,
   % 3.0, 4.5 and 6.0 MP mixed coins with background less at 2 than at 3,
   % purity 0.983, 0.982, 0.959 and 0.980 against 0.982, 0.959, 0.936 and
   % 0.949, and at 1887 x 2390 more, 0.935 against 0.957.) 6 otherwise:
