@@ -59,19 +59,11 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
                         "Not enough memory for the work buffer of the partial sums (%llu values).",
                         static_cast<unsigned long long>(values));
     }
-    const auto gram = [&](const auto *a, const auto *b) {
-      pixgraph::blockGram(blocks, threads, n, p, q, a, b, symmetric, slots, partials, mxGetPr(G));
-    };
-    const void *a = mxGetData(A), *b = mxGetData(B);
-    if (singleA && singleB) {
-      gram(static_cast<const float *>(a), static_cast<const float *>(b));
-    } else if (singleA) {
-      gram(static_cast<const float *>(a), static_cast<const double *>(b));
-    } else if (singleB) {
-      gram(static_cast<const double *>(a), static_cast<const float *>(b));
-    } else {
-      gram(static_cast<const double *>(a), static_cast<const double *>(b));
-    }
+    pixgraph::onRealElements(singleA, mxGetData(A), [&](const auto *a) {
+      pixgraph::onRealElements(singleB, mxGetData(B), [&](const auto *b) {
+        pixgraph::blockGram(blocks, threads, n, p, q, a, b, symmetric, slots, partials, mxGetPr(G));
+      });
+    });
     mxFree(partials);
   }
   plhs[0] = G;

@@ -64,16 +64,6 @@ void requireUpperTriangular(const mxArray *U, std::size_t m) {
   }
 }
 
-// The kernel on R's elements, of type Real, into Z's (R's own, in place).
-template <class Real>
-void correct(const mxArray *R, const mxArray *block, const mxArray *weight, const mxArray *U,
-             const double *order, int threads, double *work, void *Z) {
-  const pixgraph::CoarseFactor<mwIndex> factor{mxGetM(U), mxGetPr(U), mxGetIr(U), mxGetJc(U)};
-  pixgraph::coarseCorrection<mwIndex>(mxGetM(R), mxGetN(R), static_cast<const Real *>(mxGetData(R)),
-                                      mxGetPr(block), mxGetPr(weight), factor, order, threads, work,
-                                      static_cast<Real *>(Z));
-}
-
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
@@ -150,12 +140,13 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
     const pixgraph::parallel::Blocks rows = pixgraph::coarseRowBlocks(n, b);
     const int threads =
         pixgraph::callThreads(rows.work, rows.count, pixgraph::parallel::kStreamingGrain);
-    void *out = mxGetData(inPlace ? R : Z);
-    if (single) {
-      correct<float>(R, block, weight, U, o, threads, work, out);
-    } else {
-      correct<double>(R, block, weight, U, o, threads, work, out);
-    }
+    const pixgraph::CoarseFactor<mwIndex> factor{m, mxGetPr(U), mxGetIr(U), mxGetJc(U)};
+    // Z of R's class, R's own storage in place
+    pixgraph::onRealElements(single, mxGetData(inPlace ? R : Z), [&](auto *z) {
+      const auto *r = static_cast<decltype(z)>(mxGetData(R));
+      pixgraph::coarseCorrection<mwIndex>(n, b, r, mxGetPr(block), mxGetPr(weight), factor, o,
+                                          threads, work, z);
+    });
   }
   if (work != nullptr) mxFree(work);
   if (!inPlace) plhs[0] = Z;

@@ -228,16 +228,9 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
                                          projection, result);
     }
   };
-  const void *x = mxGetData(xIn);
-  if (xSingle && outSingle) {
-    product(static_cast<const float *>(x), static_cast<float *>(out));
-  } else if (xSingle) {
-    product(static_cast<const float *>(x), static_cast<double *>(out));
-  } else if (outSingle) {
-    product(static_cast<const double *>(x), static_cast<float *>(out));
-  } else {
-    product(static_cast<const double *>(x), static_cast<double *>(out));
-  }
+  pixgraph::onRealElements(xSingle, mxGetData(xIn), [&](const auto *x) {
+    pixgraph::onRealElements(outSingle, out, [&](auto *result) { product(x, result); });
+  });
   for (double **buffer : buffers)
     if (*buffer != nullptr) mxFree(*buffer);
   if (!into) plhs[0] = y;

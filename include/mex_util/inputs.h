@@ -113,6 +113,19 @@ bool requireFullRealMatrix(const mxArray *a, const char *id, const char *what) {
   return mxIsSingle(a);
 }
 
+// f(p), p the elements at data as the type an array of either class that
+// requireFullRealMatrix passes holds them: float where single is true,
+// double otherwise. f is made for both, a gateway's one call of a kernel
+// templated over the element type.
+template <class F>
+void onRealElements(bool single, void *data, F &&f) {
+  if (single) {
+    f(static_cast<float *>(data));
+  } else {
+    f(static_cast<double *>(data));
+  }
+}
+
 // At least count elements in a; why says what they stand for ("as many as
 // W (input 2) has rows").
 template <class Calls = HostCalls>
