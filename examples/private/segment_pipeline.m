@@ -39,12 +39,12 @@ if isempty(opts.radius)
   % all the same), and at 3 as at 4 (at 900 x 1200 too, noise to 0.20),
   % with 13 pairs a pixel against 25 and 41: at 12 MP the weights as the
   % plug-in returns them and as the host copies them fit in 12 GB at radius
-  % 2 only. (The sample scaled to 1.86,
-  % 3.0, 4.5 and 6.0 MP mixed coins with background less at 2 than at 3,
-  % purity 0.983, 0.982, 0.959 and 0.980 against 0.982, 0.959, 0.936 and
-  % 0.949, and at 1887 x 2390 more, 0.935 against 0.957.) 6 otherwise:
-  % at radius 4 a scene of nested squares at 240 x 320 and noise 0.10
-  % scored 0.789 on either scale (EIGS the same), at 6 0.998
+  % 2 only. (The sample scaled to 1.86, 3.0, 4.5 and 6.0 MP mixed coins
+  % with background less at 2 than at 3, purity 0.983, 0.982, 0.959 and
+  % 0.980 against 0.982, 0.959, 0.936 and 0.949, and at 1887 x 2390 more,
+  % 0.935 against 0.957.) 6 otherwise: at radius 4 a scene of nested
+  % squares at 240 x 320 and noise 0.10 scored 0.789 on either scale (EIGS
+  % the same), at 6 0.998
   opts.radius = 6 - 4 * (scales == 2 && P > two_scales_above());
 end
 if isempty(opts.tol)
